@@ -1,0 +1,76 @@
+// The emulated device and how the host runs: set from the command line by main(),
+// or directly by tests. Also the few controls that tests use to drive the host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+enum class BackendKind { kSdl, kHeadless };
+
+struct DeviceProfile {
+  int panelWidth = 480;   // native panel size, before any rotation
+  int panelHeight = 640;
+  int rotation = 0;       // 0, 1, 2, 4 (the panel's current turn)
+  bool rawFrameBuffer = true;
+  bool displaySettings = true;  // the orientation call works (query and set)
+  bool gxLandscape = false;     // Game API reports a natively landscape display
+  std::uint32_t versionMajor = 5;
+  std::uint32_t versionMinor = 0;
+  // Names of "coredll.dll" functions that the device lacks (e.g. "ReadMsgQueue").
+  std::set<std::string> missingFunctions;
+};
+
+struct HostConfig {
+  BackendKind backend = BackendKind::kSdl;
+  DeviceProfile device;
+  int scale = 0;                // 0: largest whole factor that fits the desktop
+  std::string scriptPath;       // headless input script
+  long long frames = -1;        // end the run after this many presented frames
+  std::string shotsDir;         // PNG frames go here
+  bool seedGiven = false;
+  std::uint32_t seed = 1;
+  bool virtualClock = false;
+  std::string registryPath;     // key/value file; empty: $XDG_CONFIG_HOME/quorl/registry
+};
+
+// Parses the command line. Answers 0 to run, or 1 with a message already printed
+// (--help and --version print to stdout and answer 2: exit 0 without running).
+int ParseCommandLine(int argc, char** argv, HostConfig* config);
+
+// Sets the host up (must precede every other call) and tears it down.
+bool Startup(const HostConfig& config);
+void Shutdown();
+const HostConfig& Config();
+
+// ---- controls for tests (headless back end)
+namespace testing {
+// Everything the headless host records.
+struct Record {
+  std::vector<std::string> messageBoxes;  // UTF-8 texts shown
+  int fullScreenCalls = 0;
+  int idleTimerResets = 0;
+  int gxSuspends = 0;
+  int gxResumes = 0;
+  int framesDone = 0;
+  int broughtToFront = 0;  // requests received from other instances
+  std::vector<int> orientationsSet;
+};
+Record& Recorded();
+// Queues an input event as the back end would deliver it (to the main window).
+void InjectMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+void SetStringResource(std::uint32_t id, const std::u16string& text);
+void SetTickCount(std::uint32_t ms);      // virtual clock only
+void AdvanceClock(std::uint32_t ms);      // virtual clock only
+// Copy of the panel memory as RGB565, in the panel's row order.
+std::vector<std::uint16_t> PanelPixels(int* width, int* height);
+bool SavePanelPng(const std::string& hostPath);
+}  // namespace testing
+
+}  // namespace host
