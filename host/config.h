@@ -32,12 +32,13 @@ struct HostConfig {
   DeviceProfile device;
   int scale = 0;                // 0: largest whole factor that fits the desktop
   std::string scriptPath;       // headless input script
-  long long frames = -1;        // end the run after this many presented frames
+  long long frames = -1;        // end the run after this many presented frames (above 0)
   std::string shotsDir;         // PNG frames go here
   bool seedGiven = false;
   std::uint32_t seed = 1;
   bool virtualClock = false;
-  std::string registryPath;     // key/value file; empty: $XDG_CONFIG_HOME/quorl/registry
+  bool endOnSignal = false;     // SIGTERM/SIGINT close the window (set for real runs)
+  std::string registryPath;     // key/value file; empty: $XDG_CONFIG_HOME/quorl/registry.txt
 };
 
 // Parses the command line. Answers 0 to run, or 1 with a message already printed
@@ -71,6 +72,12 @@ void AdvanceClock(std::uint32_t ms);      // virtual clock only
 // Copy of the panel memory as RGB565, in the panel's row order.
 std::vector<std::uint16_t> PanelPixels(int* width, int* height);
 bool SavePanelPng(const std::string& hostPath);
+// Waits (real time, at most timeoutMs) until every host thread is blocked in a host
+// wait or has ended: after AdvanceClock, the threads it woke have done their part.
+bool SettleThreads(std::uint32_t timeoutMs = 2000);
+// Where the single-instance lock file and socket for that class and title live.
+void InstancePaths(const std::u16string& className, const std::u16string& title, std::string* lockPath,
+                   std::string* socketPath);
 }  // namespace testing
 
 }  // namespace host

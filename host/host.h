@@ -165,6 +165,7 @@ constexpr std::int32_t kRegistryOk = 0;
 constexpr std::int32_t kRegistryNotFound = 2;
 constexpr std::int32_t kRegistryInvalidParameter = 87;
 constexpr std::int32_t kRegistryMoreData = 234;
+constexpr std::int32_t kRegistryIoFailed = 1016;
 // A string value under the local-machine root. *bytes is the buffer size in bytes on
 // entry and the value's size (with its terminator) on return.
 std::int32_t ReadRegistryString(const char16_t* key, const char16_t* value, char16_t* buffer,

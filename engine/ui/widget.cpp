@@ -27,7 +27,9 @@ CWidget::CWidget(CWidget* parent, CApplication* root) : parent_(parent), pending
 }
 
 CWidget::~CWidget() {
-  if (root_ != nullptr && root_->GetCapture() == this) root_->ReleaseCapture();
+  // The application is its own root; by now it is no longer an application.
+  const bool rootIsSelf = static_cast<const void*>(root_) == static_cast<const void*>(this);
+  if (root_ != nullptr && !rootIsSelf && root_->GetCapture() == this) root_->ReleaseCapture();
   // A widget deleted while still listed would leave its parent holding a dangling pointer.
   if (parent_ != nullptr && parent_->IndexOf(this) >= 0) parent_->RemoveChild(this);
   else if (parent_ != nullptr && parent_->focus_ == this) parent_->focus_ = nullptr;

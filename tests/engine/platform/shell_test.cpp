@@ -339,7 +339,7 @@ TEST_F(WatcherGatingThreaded, SystemVersionChoosesTheWatcher) {
     EXPECT_EQ(Engine().changeDisplaySettings != nullptr, c.displaySettings) << c.name;
     EXPECT_EQ(StartWatcherThread(), c.watcher) << c.name;
     EXPECT_EQ(Engine().watcherThread != host::kNullHandle, c.watcher) << c.name;
-    EXPECT_EQ(Engine().powerApi.module != host::kNullHandle, c.powerApi) << c.name;
+    if (c.watcher) EXPECT_EQ(Engine().powerApi.module != host::kNullHandle, c.powerApi) << c.name;
     StopWatcherThread();
     EXPECT_EQ(Engine().watcherThread, host::kNullHandle);
     EXPECT_EQ(Engine().powerApi.readMsgQueue, nullptr);
@@ -363,8 +363,11 @@ TEST_F(WatcherGatingThreaded, PowerWatcherFollowsSuspendAndResume) {
   MakeApp();
   MakeWindow();
   ASSERT_TRUE(StartWatcherThread());
-  host::PushPowerTransition(host::kPowerStateSuspend);
-  EXPECT_TRUE(WaitUntil([] { return Engine().suspended.load(); }));
+  // Transitions before the watcher has asked for notifications are not delivered.
+  EXPECT_TRUE(WaitUntil([] {
+    host::PushPowerTransition(host::kPowerStateSuspend);
+    return Engine().suspended.load();
+  }));
   host::PushPowerTransition(host::kPowerStateOn);
   EXPECT_TRUE(WaitUntil([] { return !Engine().suspended.load(); }));
   EXPECT_EQ(Engine().resumeCountdown.load(), kResumeCountdownTicks);

@@ -41,6 +41,8 @@ class ApplicationTest : public EngineFixture {
     MakeWindow();
     app->CreateOptions();
     app->options_->ResetDefaults();
+    // Creating the window delivered its first activation, which locks Select.
+    app->ClearKeyLocks();
   }
   CSurface* MakeCloseBoxPicture(int size) {
     CSurface* picture = app->CreateSurface();

@@ -228,6 +228,7 @@ TEST(WidgetChildren, DeletingAListedWidgetDetachesIt) {
 
 TEST(WidgetChildren, CloseHidesDetachesAndReleasesTheCapture) {
   CTestApp app;
+  app.SetRoot(&app);
   CWidget child(&app, nullptr);
   app.CaptureWidget(&child);
   child.Close();
@@ -290,6 +291,8 @@ TEST(WidgetHold, CountedModes) {
 
 class WidgetNavigate : public ::testing::Test {
  protected:
+  // The display makes the application its own root; widgets find it through their parent.
+  WidgetNavigate() { app.SetRoot(&app); }
   CTestApp app;
 };
 

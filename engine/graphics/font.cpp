@@ -1,0 +1,489 @@
+#include "engine/graphics/font.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "engine/graphics/image_loader.h"
+#include "engine/io/memory_stream.h"
+#include "engine/io/string.h"
+#include "engine/ui/application.h"
+
+namespace {
+
+constexpr int kCoverageSkip = 40;    // coverage at or below this draws nothing
+constexpr int kCoverageSolid = 240;  // coverage above this is solid
+constexpr int kGlowAlphaCut = 224;
+constexpr char kMetricsSuffix[] = ".fdb";
+constexpr int kExtensionLength = 4;  // ".jpg"
+
+struct Offset {
+  int dx;
+  int dy;
+};
+
+constexpr Offset kShadowOffsets[] = {{1, 1}};
+constexpr Offset kOutlineOffsets[] = {{1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+constexpr Offset kGlowOffsets[] = {{2, -2}, {-2, -2}, {-2, 2}, {2, 2},
+                                   {2, 0},  {0, -2},  {0, 2},  {-2, 0}};
+constexpr Offset kHaloOffsets[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                   {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+
+// The decoration passes of one style: colour, alpha and offsets.
+struct Decoration {
+  const Offset* offsets = nullptr;
+  int count = 0;
+  int r = 0, g = 0, b = 0;
+  int alpha = 0;
+};
+
+// False for a style that draws nothing at all.
+bool DecorationFor(int style, int alpha, bool byCharacter, Decoration& out) {
+  out = Decoration();
+  switch (style) {
+    case kTextPlain:
+      return true;
+    case kTextDropShadow:
+      out = {kShadowOffsets, 1, 0, 0, 0, alpha};
+      return true;
+    case kTextOutline:
+      out = {kOutlineOffsets, 4, 0, 0, 0, alpha};
+      return true;
+    case kTextGlow:
+      out = {kGlowOffsets, 8, 0, 0, 0, std::max(alpha - kGlowAlphaCut, 0)};
+      // The character-by-character drawers glow in a warm yellow.
+      if (byCharacter) out.r = 255, out.g = 255, out.b = 90;
+      return true;
+    case kTextWhiteHalo:
+      out = {kHaloOffsets, 8, 255, 255, 255, alpha >> 1};
+      return true;
+    case kTextBlackHalo:
+      out = {kHaloOffsets, 8, 0, 0, 0, alpha >> 1};
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline int BlendTowards(int d, int c, int k) { return d + (((c - d) * k) >> 8); }
+// The other depths blend from the colour towards the pixel: c + ((d - c) * w >> 8).
+inline int BlendFrom(int c, int d, int w) { return c + (((d - c) * w) >> 8); }
+
+// Weight of the pixel for the drawers of the other depths.
+inline int BackgroundWeight(int coverage, int alpha) {
+  return alpha == 255 ? 255 - coverage : 255 - ((coverage * alpha) >> 8);
+}
+
+}  // namespace
+
+CFont::CFont(CApplication* application) : application_(application) {}
+
+CFont::~CFont() { delete sheet_; }
+
+bool CFont::Load(const char* sheetName) {
+  delete sheet_;
+  sheet_ = nullptr;
+  mask_ = nullptr;
+  if (application_ == nullptr || sheetName == nullptr) return false;
+  sheet_ = application_->CreateSurface();
+  if (sheet_ == nullptr) return false;
+  sheet_->SetRotation(0);
+  if (LoadJpegMask(application_, sheetName, sheet_) == nullptr) return false;
+  mask_ = sheet_->Alpha();
+  sheetWidth_ = sheet_->Width();
+  sheetHeight_ = sheet_->Height();
+  std::fill(std::begin(metrics_), std::end(metrics_), CharMetrics());
+
+  CMemoryStream stream(application_);
+  CString name(sheetName);
+  CString metricsName;
+  CString::Concat(metricsName, name, CString(kMetricsSuffix));
+  bool opened = stream.Open(application_, metricsName, kStreamRead);
+  if (!opened && name.Length() >= kExtensionLength) {
+    // "ui\FontBig.jpg" keeps its metrics in "ui\FontBig.fdb".
+    const std::string stem(name.Text(), static_cast<std::size_t>(name.Length() - kExtensionLength));
+    CString::Concat(metricsName, CString(stem.c_str()), CString(kMetricsSuffix));
+    opened = stream.Open(application_, metricsName, kStreamRead);
+  }
+  if (!opened) return false;
+  stream.Seek(0, kSeekFromStart);
+  ReadMetrics(stream);
+  ComputeLayout();
+  stream.Close();
+  return true;
+}
+
+bool CFont::ReadMetrics(CStream& stream) {
+  for (int k = 0; k < kRecordCount; ++k) {
+    CharMetrics& m = metrics_[kFirstChar + k];
+    std::int32_t m0 = 0;
+    std::uint32_t m1 = 0;
+    std::int32_t m2 = 0;
+    // A short file is fine: the characters not reached keep zero metrics.
+    if (stream.ReadInt32(&m0) != 4) return false;
+    m.m0 = m0;
+    if (stream.ReadUInt32(&m1) != 4) return false;
+    m.m1 = static_cast<std::int32_t>(std::min<std::uint32_t>(m1, 0x7FFFFFFF));
+    if (stream.ReadInt32(&m2) != 4) return false;
+    m.m2 = m2;
+  }
+  return true;
+}
+
+void CFont::ComputeLayout() {
+  cellWidth_ = sheetWidth_ / kSheetColumns;
+  cellHeight_ = sheetHeight_ / kSheetRows;
+  // Values from the file are kept within the sheet: no image wider than its cell, no
+  // offset or gap that could run the pen past any picture.
+  const std::int32_t maxImage = 4 * cellWidth_;
+  const std::int32_t maxOffset = 4 * std::max(sheetWidth_, 1);
+  for (int c = 0; c < kFirstChar; ++c) {
+    rects_[c] = SourceRect();
+    advances_[c] = 0;
+  }
+  for (int c = kFirstChar; c < kCharCount; ++c) {
+    CharMetrics& m = metrics_[c];
+    m.m0 = std::clamp(m.m0, -maxOffset, maxOffset);
+    m.m1 = std::clamp(m.m1, 0, maxImage);
+    m.m2 = std::clamp(m.m2, -maxOffset, maxOffset);
+    const int k = c - kFirstChar;
+    SourceRect& rect = rects_[c];
+    rect.left = (k % kSheetColumns) * sheetWidth_ / kSheetColumns;
+    rect.top = (k / kSheetColumns) * sheetHeight_ / kSheetRows;
+    const std::uint32_t span =
+        (static_cast<std::uint32_t>(m.m0) + static_cast<std::uint32_t>(m.m1)) >> 2;
+    rect.right = rect.left + static_cast<int>(std::min<std::uint32_t>(
+                                 span, static_cast<std::uint32_t>(std::max(cellWidth_ - 1, 0))));
+    if (cellWidth_ == 0) rect.right = rect.left - 1;
+    rect.bottom = rect.top + cellHeight_;
+    advances_[c] = static_cast<int>(static_cast<std::uint32_t>(m.m1) >> 2) + m.m2 / 4;
+  }
+}
+
+void CFont::SetCharMetrics(int c, std::int32_t m0, std::int32_t m1, std::int32_t m2) {
+  if (c < 0 || c >= kCharCount) return;
+  metrics_[c] = {m0, m1, m2};
+  SourceRect& rect = rects_[c];
+  const long long span = (static_cast<long long>(m0) + m1) / 4;
+  // The image stays inside its cell of the sheet whatever the caller passes.
+  rect.right = static_cast<int>(rect.left + std::clamp<long long>(span, -1, cellWidth_ - 1));
+  advances_[c] = static_cast<int>((static_cast<long long>(m1) + m2) / 4);
+}
+
+CharMetrics CFont::GetCharMetrics(int c) const {
+  if (c < 0 || c >= kCharCount) return CharMetrics();
+  return metrics_[c];
+}
+
+int CFont::CharWidth(int c) const {
+  c &= 0xFF;
+  return advances_[c] + metrics_[c].m0 / 4;
+}
+
+int CFont::TextWidth(const char* text) const {
+  if (text == nullptr) return 0;
+  int width = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p == ' ') {
+      width += advances_['_'];
+    } else {
+      width += CharWidth(*p) + letterSpacing_;
+    }
+  }
+  return width;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CFont::DrawString(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
+                       int style, int alpha, const FontClip* clip) {
+  if (surface == nullptr || text == nullptr) return;
+  switch (surface->GetBitDepth()) {
+    case 12:
+      DrawString12(surface, x, y, text, r, g, b, style, alpha, clip);
+      return;
+    case 15:
+      DrawString15(surface, x, y, text, r, g, b, style, alpha, clip);
+      return;
+    case 24:
+      DrawString24(surface, x, y, text, r, g, b, style, alpha, clip);
+      return;
+    case 32:
+      DrawString32(surface, x, y, text, r, g, b, style, alpha, clip);
+      return;
+    case 16:
+      break;
+    default:
+      return;
+  }
+  Decoration decoration;
+  if (!DecorationFor(style, alpha, false, decoration)) return;
+  // Whole-string passes of the one fast routine: decorations first, the text last.
+  for (int i = 0; i < decoration.count; ++i) {
+    DrawString16(surface, x + decoration.offsets[i].dx, y + decoration.offsets[i].dy, text,
+                 decoration.r, decoration.g, decoration.b, kTextPlain, decoration.alpha, clip);
+  }
+  DrawString16(surface, x, y, text, r, g, b, kTextPlain, alpha, clip);
+}
+
+void CFont::DrawDecoratedByChar(CharRoutine drawChar, CSurface* surface, int x, int y,
+                                const char* text, int r, int g, int b, int style, int alpha,
+                                const FontClip* clip) {
+  Decoration decoration;
+  if (!DecorationFor(style, alpha, true, decoration)) return;
+  const int drawY = y + extraLineHeight_ / 2;
+  int pen = x;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p == ' ') {
+      pen += advances_['_'];
+      continue;
+    }
+    for (int i = 0; i < decoration.count; ++i) {
+      (this->*drawChar)(surface, pen + decoration.offsets[i].dx, drawY + decoration.offsets[i].dy,
+                        *p, decoration.r, decoration.g, decoration.b, decoration.alpha, clip);
+    }
+    pen += (this->*drawChar)(surface, pen, drawY, *p, r, g, b, alpha, clip) + letterSpacing_;
+  }
+}
+
+void CFont::DrawString16(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
+                         int style, int alpha, const FontClip* clip) {
+  if (surface == nullptr || text == nullptr) return;
+  if (style != kTextPlain) {
+    DrawDecoratedByChar(&CFont::DrawChar16, surface, x, y, text, r, g, b, style, alpha, clip);
+    return;
+  }
+  const int drawY = y + extraLineHeight_ / 2;
+  int pen = x;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p == ' ') {
+      pen += advances_['_'];
+    } else {
+      pen += DrawChar16(surface, pen, drawY, *p, r, g, b, alpha, clip) + letterSpacing_;
+    }
+  }
+}
+
+void CFont::DrawString12(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
+                         int style, int alpha, const FontClip* clip) {
+  DrawDecoratedByChar(&CFont::DrawChar12, surface, x, y, text, r, g, b, style, alpha, clip);
+}
+void CFont::DrawString15(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
+                         int style, int alpha, const FontClip* clip) {
+  DrawDecoratedByChar(&CFont::DrawChar15, surface, x, y, text, r, g, b, style, alpha, clip);
+}
+void CFont::DrawString24(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
+                         int style, int alpha, const FontClip* clip) {
+  DrawDecoratedByChar(&CFont::DrawChar24, surface, x, y, text, r, g, b, style, alpha, clip);
+}
+void CFont::DrawString32(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
+                         int style, int alpha, const FontClip* clip) {
+  DrawDecoratedByChar(&CFont::DrawChar32, surface, x, y, text, r, g, b, style, alpha, clip);
+}
+
+bool CFont::CutChar(const CSurface* surface, int x, int y, int c, const FontClip* clip,
+                    bool logical, CharSpan& span) const {
+  const SourceRect& rect = rects_[c];
+  const int imageCols = rect.right - rect.left + 1;
+  const int imageRows = rect.bottom - rect.top;
+  if (imageCols <= 0 || imageRows <= 0) return false;
+  const int destX = x + (metrics_[c].m0 >> 2);
+  // A clip never reaches past the surface.
+  int cx0 = 0;
+  int cy0 = 0;
+  int cx1 = logical ? surface->Width() : surface->RawWidth();
+  int cy1 = logical ? surface->Height() : surface->RawHeight();
+  if (clip != nullptr) {
+    cx0 = std::max(cx0, clip->x);
+    cy0 = std::max(cy0, clip->y);
+    cx1 = std::min(cx1, clip->x + clip->width);
+    cy1 = std::min(cy1, clip->y + clip->height);
+  }
+  const int skipCols = std::max(0, cx0 - destX);
+  const int skipRows = std::max(0, cy0 - y);
+  const int endCols = std::min(imageCols, cx1 - destX);
+  const int endRows = std::min(imageRows, cy1 - y);
+  if (skipCols >= endCols || skipRows >= endRows) return false;
+  span.destX = destX + skipCols;
+  span.destY = y + skipRows;
+  span.srcX = rect.left + skipCols;
+  span.srcY = rect.top + skipRows;
+  span.columns = endCols - skipCols;
+  span.rows = endRows - skipRows;
+  return true;
+}
+
+int CFont::DrawChar16(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                      const FontClip* clip) {
+  c &= 0xFF;
+  const int advance = (metrics_[c].m0 >> 2) + advances_[c];
+  std::uint16_t* pixels = surface->Pixels16();
+  CharSpan span;
+  if (alpha <= 0 || mask_ == nullptr || pixels == nullptr || surface->BytesPerPixel() != 2 ||
+      !CutChar(surface, x, y, c, clip, true, span))
+    return advance;
+  int startX = span.destX;
+  int startY = span.destY;
+  RotatePointForSurface(surface, startX, startY);
+  // Steps through the stored buffer for one image column and one image row.
+  const std::ptrdiff_t width = surface->RawWidth();
+  std::ptrdiff_t columnStep = 1;
+  std::ptrdiff_t rowStep = width;
+  switch (surface->GetRotation()) {
+    case 1:
+      columnStep = -width;
+      rowStep = 1;
+      break;
+    case 2:
+      columnStep = width;
+      rowStep = -1;
+      break;
+    default:
+      break;
+  }
+  const std::uint16_t colour = PackRgb565(r, g, b);
+  const int cr = colour >> 11;
+  const int cg = (colour >> 5) & 0x3F;
+  const int cb = colour & 0x1F;
+  std::uint16_t* rowStart = pixels + startY * width + startX;
+  const std::uint8_t* maskRow = mask_ + static_cast<std::ptrdiff_t>(span.srcY) * sheetWidth_ + span.srcX;
+  for (int j = 0; j < span.rows; ++j, rowStart += rowStep, maskRow += sheetWidth_) {
+    std::uint16_t* dest = rowStart;
+    for (int i = 0; i < span.columns; ++i, dest += columnStep) {
+      const int coverage = maskRow[i];
+      if (coverage <= kCoverageSkip) continue;
+      int weight = coverage;
+      if (alpha != 255) weight = coverage < kCoverageSolid ? (coverage * alpha) >> 8 : alpha;
+      if (weight > kCoverageSolid) {
+        *dest = colour;
+        continue;
+      }
+      const int d = *dest;
+      const int nr = BlendTowards(d >> 11, cr, weight) & 0x1F;
+      const int ng = BlendTowards((d >> 5) & 0x3F, cg, weight) & 0x3F;
+      const int nb = BlendTowards(d & 0x1F, cb, weight) & 0x1F;
+      *dest = static_cast<std::uint16_t>(nr << 11 | ng << 5 | nb);
+    }
+  }
+  return advance;
+}
+
+namespace {
+
+// One channel layout of the plain-layout drawers.
+struct CharLayout16 {
+  int rShift, gShift, rMax, gMax, bMax, rDrop, gDrop, bDrop;
+};
+constexpr CharLayout16 kChar444 = {8, 4, 15, 15, 15, 4, 4, 4};
+constexpr CharLayout16 kChar555 = {10, 5, 31, 31, 31, 3, 3, 3};
+
+}  // namespace
+
+int CFont::DrawChar12(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                      const FontClip* clip) {
+  c &= 0xFF;
+  const int advance = (metrics_[c].m0 >> 2) + advances_[c];
+  const CharLayout16& l = kChar444;
+  CharSpan span;
+  if (alpha <= 0 || mask_ == nullptr || surface->Pixels() == nullptr || surface->BytesPerPixel() != 2 ||
+      !CutChar(surface, x, y, c, clip, false, span))
+    return advance;
+  const int cr = (r >> l.rDrop) & l.rMax, cg = (g >> l.gDrop) & l.gMax, cb = (b >> l.bDrop) & l.bMax;
+  for (int j = 0; j < span.rows; ++j) {
+    std::uint16_t* dest = surface->Pixels16() +
+                          static_cast<std::ptrdiff_t>(span.destY + j) * surface->RawWidth() + span.destX;
+    const std::uint8_t* maskRow = mask_ + static_cast<std::ptrdiff_t>(span.srcY + j) * sheetWidth_ + span.srcX;
+    for (int i = 0; i < span.columns; ++i) {
+      const int coverage = maskRow[i];
+      if (coverage <= kCoverageSkip) continue;
+      const int w = BackgroundWeight(coverage, alpha);
+      const int d = dest[i];
+      const int nr = BlendFrom(cr, (d >> l.rShift) & l.rMax, w) & l.rMax;
+      const int ng = BlendFrom(cg, (d >> l.gShift) & l.gMax, w) & l.gMax;
+      const int nb = BlendFrom(cb, d & l.bMax, w) & l.bMax;
+      dest[i] = static_cast<std::uint16_t>(nr << l.rShift | ng << l.gShift | nb);
+    }
+  }
+  return advance;
+}
+
+int CFont::DrawChar15(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                      const FontClip* clip) {
+  c &= 0xFF;
+  const int advance = (metrics_[c].m0 >> 2) + advances_[c];
+  const CharLayout16& l = kChar555;
+  CharSpan span;
+  if (alpha <= 0 || mask_ == nullptr || surface->Pixels() == nullptr || surface->BytesPerPixel() != 2 ||
+      !CutChar(surface, x, y, c, clip, false, span))
+    return advance;
+  const int cr = (r >> l.rDrop) & l.rMax, cg = (g >> l.gDrop) & l.gMax, cb = (b >> l.bDrop) & l.bMax;
+  for (int j = 0; j < span.rows; ++j) {
+    std::uint16_t* dest = surface->Pixels16() +
+                          static_cast<std::ptrdiff_t>(span.destY + j) * surface->RawWidth() + span.destX;
+    const std::uint8_t* maskRow = mask_ + static_cast<std::ptrdiff_t>(span.srcY + j) * sheetWidth_ + span.srcX;
+    for (int i = 0; i < span.columns; ++i) {
+      const int coverage = maskRow[i];
+      if (coverage <= kCoverageSkip) continue;
+      const int w = BackgroundWeight(coverage, alpha);
+      const int d = dest[i];
+      const int nr = BlendFrom(cr, (d >> l.rShift) & l.rMax, w) & l.rMax;
+      const int ng = BlendFrom(cg, (d >> l.gShift) & l.gMax, w) & l.gMax;
+      const int nb = BlendFrom(cb, d & l.bMax, w) & l.bMax;
+      dest[i] = static_cast<std::uint16_t>(nr << l.rShift | ng << l.gShift | nb);
+    }
+  }
+  return advance;
+}
+
+int CFont::DrawChar24(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                      const FontClip* clip) {
+  c &= 0xFF;
+  const int advance = (metrics_[c].m0 >> 2) + advances_[c];
+  const int bpp = surface->BytesPerPixel();
+  CharSpan span;
+  if (alpha <= 0 || mask_ == nullptr || surface->Pixels() == nullptr || bpp < 3 ||
+      !CutChar(surface, x, y, c, clip, false, span))
+    return advance;
+  const int colour[3] = {b & 0xFF, g & 0xFF, r & 0xFF};
+  for (int j = 0; j < span.rows; ++j) {
+    std::uint8_t* dest = surface->Pixels() +
+                         (static_cast<std::ptrdiff_t>(span.destY + j) * surface->RawWidth() + span.destX) * bpp;
+    const std::uint8_t* maskRow = mask_ + static_cast<std::ptrdiff_t>(span.srcY + j) * sheetWidth_ + span.srcX;
+    for (int i = 0; i < span.columns; ++i, dest += bpp) {
+      const int coverage = maskRow[i];
+      if (coverage <= kCoverageSkip) continue;
+      const int w = BackgroundWeight(coverage, alpha);
+      for (int k = 0; k < 3; ++k) dest[k] = static_cast<std::uint8_t>(BlendFrom(colour[k], dest[k], w));
+    }
+  }
+  return advance;
+}
+
+int CFont::DrawChar32(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                      const FontClip* clip) {
+  c &= 0xFF;
+  const int advance = (metrics_[c].m0 >> 2) + advances_[c];
+  const int bpp = surface->BytesPerPixel();
+  CharSpan span;
+  if (alpha <= 0 || mask_ == nullptr || surface->Pixels() == nullptr || bpp < 3 ||
+      !CutChar(surface, x, y, c, clip, false, span))
+    return advance;
+  // A 32-bit sheet keeps its coverage in the fourth byte of each pixel.
+  const bool sheet32 = sheet_ != nullptr && sheet_->BytesPerPixel() == 4;
+  const int maskStride = sheet32 ? 4 : 1;
+  const int maskOffset = sheet32 ? 3 : 0;
+  const int colour[3] = {b & 0xFF, g & 0xFF, r & 0xFF};
+  for (int j = 0; j < span.rows; ++j) {
+    std::uint8_t* dest = surface->Pixels() +
+                         (static_cast<std::ptrdiff_t>(span.destY + j) * surface->RawWidth() + span.destX) * bpp;
+    const std::ptrdiff_t maskIndex = static_cast<std::ptrdiff_t>(span.srcY + j) * sheetWidth_ + span.srcX;
+    for (int i = 0; i < span.columns; ++i, dest += bpp) {
+      const int coverage = mask_[(maskIndex + i) * maskStride + maskOffset];
+      if (coverage <= kCoverageSkip) continue;
+      const int w = BackgroundWeight(coverage, alpha);
+      for (int k = 0; k < 3; ++k) dest[k] = static_cast<std::uint8_t>(BlendFrom(colour[k], dest[k], w));
+    }
+  }
+  return advance;
+}

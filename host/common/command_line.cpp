@@ -1,0 +1,153 @@
+// The command line: the emulated device and how the host runs.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/config.h"
+
+#ifndef QUORL_VERSION
+#define QUORL_VERSION "unknown"
+#endif
+
+namespace host {
+namespace {
+
+constexpr int kMaxScale = 16;
+constexpr int kMaxPanelSide = 4096;
+constexpr int kMinPanelSide = 16;
+
+const char kUsage[] =
+    "Usage: %s [options]\n"
+    "Runs the game in a window, or without one for tests.\n"
+    "\n"
+    "  --panel WxH           size of the emulated panel (default 480x640)\n"
+    "  --no-framebuffer      the panel has no raw frame buffer (the Game API is used)\n"
+    "  --system-version X.Y  system version the game sees (default 5.0)\n"
+    "  --scale N             window scale factor (default: the largest that fits)\n"
+    "  --headless            no window and no sound; input from --script\n"
+    "  --script FILE         timed input events for the headless run\n"
+    "  --frames N            end the run after N frames\n"
+    "  --shots DIR           save the last frame, and frames the script marks, as PNG\n"
+    "  --seed N              seed of the random numbers\n"
+    "  --virtual-clock       time moves only as the run asks: the same run every time\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n";
+
+bool ParseNumber(const std::string& text, long long low, long long high, long long* out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height) {
+  const std::size_t x = text.find('x');
+  long long w = 0;
+  long long h = 0;
+  if (x == std::string::npos || !ParseNumber(text.substr(0, x), kMinPanelSide, kMaxPanelSide, &w) ||
+      !ParseNumber(text.substr(x + 1), kMinPanelSide, kMaxPanelSide, &h))
+    return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+bool ParseVersion(const std::string& text, std::uint32_t* major, std::uint32_t* minor) {
+  const std::size_t dot = text.find('.');
+  long long high = 0;
+  long long low = 0;
+  if (dot == std::string::npos || !ParseNumber(text.substr(0, dot), 0, 99, &high) ||
+      !ParseNumber(text.substr(dot + 1), 0, 99, &low))
+    return false;
+  *major = static_cast<std::uint32_t>(high);
+  *minor = static_cast<std::uint32_t>(low);
+  return true;
+}
+
+std::string ProgramName(const char* argv0) {
+  if (argv0 == nullptr || argv0[0] == '\0') return "quorl";
+  const char* slash = std::strrchr(argv0, '/');
+  return slash != nullptr ? slash + 1 : argv0;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, char** argv, HostConfig* config) {
+  const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  HostConfig parsed;
+  parsed.endOnSignal = true;  // a program run, not a test in our process
+  auto fail = [&](const std::string& why) {
+    std::fprintf(stderr, "%s: %s\nUsage: %s [options]; try '%s --help'\n", program.c_str(), why.c_str(),
+                 program.c_str(), program.c_str());
+    return 1;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    std::string value;
+    bool hasValue = false;
+    const std::size_t equals = option.find('=');
+    if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option = option.substr(0, equals);
+      hasValue = true;
+    }
+    const bool takesValue = option == "--panel" || option == "--system-version" || option == "--scale" ||
+                            option == "--script" || option == "--frames" || option == "--shots" ||
+                            option == "--seed";
+    if (takesValue && !hasValue) {
+      if (i + 1 >= argc) return fail("option '" + option + "' needs a value");
+      value = argv[++i];
+    } else if (!takesValue && hasValue) {
+      return fail("option '" + option + "' takes no value");
+    }
+    long long number = 0;
+    if (option == "--help") {
+      std::printf(kUsage, program.c_str());
+      return 2;
+    } else if (option == "--version") {
+      std::printf("%s %s\n", program.c_str(), QUORL_VERSION);
+      return 2;
+    } else if (option == "--panel") {
+      if (!ParseSize(value, &parsed.device.panelWidth, &parsed.device.panelHeight))
+        return fail("--panel wants WIDTHxHEIGHT, each 16..4096, not '" + value + "'");
+    } else if (option == "--no-framebuffer") {
+      parsed.device.rawFrameBuffer = false;
+    } else if (option == "--system-version") {
+      if (!ParseVersion(value, &parsed.device.versionMajor, &parsed.device.versionMinor))
+        return fail("--system-version wants MAJOR.MINOR (such as 4.20), not '" + value + "'");
+    } else if (option == "--scale") {
+      if (!ParseNumber(value, 1, kMaxScale, &number)) return fail("--scale wants 1..16, not '" + value + "'");
+      parsed.scale = static_cast<int>(number);
+    } else if (option == "--headless") {
+      parsed.backend = BackendKind::kHeadless;
+    } else if (option == "--script") {
+      if (value.empty()) return fail("--script wants a file");
+      parsed.scriptPath = value;
+    } else if (option == "--frames") {
+      if (!ParseNumber(value, 1, 1000000000000LL, &number)) return fail("--frames wants a count above 0, not '" + value + "'");
+      parsed.frames = number;
+    } else if (option == "--shots") {
+      if (value.empty()) return fail("--shots wants a folder");
+      parsed.shotsDir = value;
+    } else if (option == "--seed") {
+      if (!ParseNumber(value, 0, 0xFFFFFFFFLL, &number)) return fail("--seed wants 0..4294967295, not '" + value + "'");
+      parsed.seed = static_cast<std::uint32_t>(number);
+      parsed.seedGiven = true;
+    } else if (option == "--virtual-clock") {
+      parsed.virtualClock = true;
+    } else {
+      return fail("unknown option '" + std::string(argv[i]) + "'");
+    }
+  }
+  if (!parsed.scriptPath.empty() && parsed.backend != BackendKind::kHeadless)
+    return fail("--script works only with --headless");
+  if (config != nullptr) *config = parsed;
+  return 0;
+}
+
+}  // namespace host

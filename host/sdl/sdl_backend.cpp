@@ -1,0 +1,298 @@
+// The SDL back end: a window showing the panel, scaled by a whole factor, and the
+// keyboard and mouse as the device's buttons and stylus.
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+
+#include "host/common/backend.h"
+#include "host/sdl/sdl_keys.h"
+
+namespace host::internal {
+namespace {
+
+constexpr int kTitleBarAllowance = 48;  // the desktop's usable height still has our title bar in it
+constexpr std::intptr_t kKeyDownBits = 1;
+constexpr std::intptr_t kKeyUpBits = 0xC0000001;
+
+class CSdlBackend : public CBackend {
+ public:
+  explicit CSdlBackend(const HostConfig& config) : config_(config) {}
+  ~CSdlBackend() override { CloseWindow(); }
+
+  void Stop() override;
+  void Pump() override;
+  bool OwnsWait() const override { return window_ != nullptr; }
+  void WaitEvents(std::uint32_t timeoutMs) override;
+  void Wake() override;
+  void WindowShown(WindowHandle window, const std::u16string& title) override;
+  void WindowDestroyed(WindowHandle window) override;
+  void PanelChanged() override;
+  void FrameDone() override;
+  void Raise() override;
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+
+ private:
+  void Handle(const SDL_Event& event);
+  void HandleWindowEvent(const SDL_WindowEvent& event);
+  void Close();
+  std::intptr_t PanelPoint(int x, int y) const;
+  bool MakeTexture();
+  void Present();
+  int ChooseScale(int width, int height) const;
+  void CloseWindow();
+
+  HostConfig config_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  int scale_ = 1;
+  bool videoUp_ = false;
+  bool active_ = false;
+  bool stylusHeld_ = false;
+  bool closeAsked_ = false;
+  std::uint32_t wakeEvent_ = 0;
+  std::mutex wakeMutex_;  // Wake() from other threads against the window's end
+};
+
+int CSdlBackend::ChooseScale(int width, int height) const {
+  if (config_.scale > 0) return config_.scale;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int byWidth = usable.w / width;
+  const int byHeight = (usable.h - kTitleBarAllowance) / height;
+  return std::max(1, std::min(byWidth, byHeight));
+}
+
+void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title) {
+  (void)window;
+  if (window_ != nullptr) return;
+  // Video starts only now: a second instance never gets this far.
+  if (!videoUp_) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "quorl: no video: %s\n", SDL_GetError());
+      return;
+    }
+    videoUp_ = true;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: crisp pixels
+  int width = 0;
+  int height = 0;
+  PanelMemory(&width, &height);
+  scale_ = ChooseScale(width, height);
+  SDL_Window* made = SDL_CreateWindow(ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      width * scale_, height * scale_, SDL_WINDOW_SHOWN);
+  if (made == nullptr) {
+    std::fprintf(stderr, "quorl: no window: %s\n", SDL_GetError());
+    return;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(made, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(made, -1, 0);
+  if (renderer == nullptr) {
+    std::fprintf(stderr, "quorl: no renderer: %s\n", SDL_GetError());
+    SDL_DestroyWindow(made);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    window_ = made;
+    renderer_ = renderer;
+    if (wakeEvent_ == 0) {
+      const Uint32 registered = SDL_RegisterEvents(1);
+      wakeEvent_ = registered == static_cast<Uint32>(-1) ? 0 : registered;
+    }
+  }
+  MakeTexture();
+  SDL_StartTextInput();
+  // The host delivers the first activation itself; the window manager's own focus
+  // event for the new window then changes nothing.
+  active_ = true;
+  Present();
+}
+
+bool CSdlBackend::MakeTexture() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  PanelMemory(&textureWidth_, &textureHeight_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, textureWidth_,
+                               textureHeight_);
+  if (texture_ == nullptr) std::fprintf(stderr, "quorl: no texture: %s\n", SDL_GetError());
+  return texture_ != nullptr;
+}
+
+void CSdlBackend::PanelChanged() {
+  if (window_ == nullptr) return;
+  MakeTexture();
+  SDL_SetWindowSize(window_, textureWidth_ * scale_, textureHeight_ * scale_);
+  Present();
+}
+
+void CSdlBackend::Present() {
+  if (renderer_ == nullptr || texture_ == nullptr) return;
+  int width = 0;
+  int height = 0;
+  const std::uint16_t* pixels = PanelMemory(&width, &height);
+  if (width != textureWidth_ || height != textureHeight_) return;
+  SDL_UpdateTexture(texture_, nullptr, pixels, width * 2);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void CSdlBackend::FrameDone() { Present(); }
+
+void CSdlBackend::Raise() {
+  if (window_ == nullptr) return;
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+void CSdlBackend::ShowMessageBox(const std::string& text, const std::string& caption) {
+  CBackend::ShowMessageBox(text, caption);  // also in the log
+  if (!videoUp_ && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) videoUp_ = true;
+  if (videoUp_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), window_);
+}
+
+void CSdlBackend::WindowDestroyed(WindowHandle window) {
+  (void)window;
+  CloseWindow();
+}
+
+void CSdlBackend::CloseWindow() {
+  std::lock_guard<std::mutex> lock(wakeMutex_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void CSdlBackend::Stop() {
+  if (!config_.shotsDir.empty() && testing::Recorded().framesDone > 0 && MakeDirectory(ToEnginePath(config_.shotsDir)))
+    testing::SavePanelPng(config_.shotsDir + "/last.png");
+  CloseWindow();
+  if (videoUp_) {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoUp_ = false;
+    wakeEvent_ = 0;
+  }
+}
+
+void CSdlBackend::Wake() {
+  std::lock_guard<std::mutex> lock(wakeMutex_);
+  if (window_ == nullptr || wakeEvent_ == 0) return;
+  SDL_Event event{};
+  event.type = wakeEvent_;
+  SDL_PushEvent(&event);
+}
+
+void CSdlBackend::Pump() {
+  if (window_ == nullptr) return;
+  SDL_Event event;
+  while (window_ != nullptr && SDL_PollEvent(&event) == 1) Handle(event);
+}
+
+void CSdlBackend::WaitEvents(std::uint32_t timeoutMs) {
+  SDL_Event event;
+  const int wait = timeoutMs >= static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeoutMs);
+  if (SDL_WaitEventTimeout(&event, wait) == 1) Handle(event);
+}
+
+std::intptr_t CSdlBackend::PanelPoint(int x, int y) const {
+  int windowWidth = 1;
+  int windowHeight = 1;
+  SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+  int width = 0;
+  int height = 0;
+  PanelMemory(&width, &height);
+  const long long px = static_cast<long long>(x) * width / std::max(1, windowWidth);
+  const long long py = static_cast<long long>(y) * height / std::max(1, windowHeight);
+  const auto cx = static_cast<std::uint32_t>(std::clamp<long long>(px, 0, width - 1));
+  const auto cy = static_cast<std::uint32_t>(std::clamp<long long>(py, 0, height - 1));
+  return static_cast<std::intptr_t>(cx | (cy << 16));
+}
+
+void CSdlBackend::Close() {
+  if (closeAsked_) return;
+  closeAsked_ = true;
+  PostToMain(kMsgClose, 0, 0);
+}
+
+void CSdlBackend::HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: Close(); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (active_) break;
+      active_ = true;
+      PostToMain(kMsgActivate, kActivateActive, 0);
+      PostToMain(kMsgSetFocus, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (!active_) break;
+      active_ = false;
+      // A button held while the focus goes would stay down for ever.
+      if (stylusHeld_) {
+        stylusHeld_ = false;
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        PostToMain(kMsgStylusUp, 0, PanelPoint(x, y));
+      }
+      PostToMain(kMsgActivate, kActivateInactive, 0);
+      PostToMain(kMsgKillFocus, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED: Present(); break;
+    default: break;
+  }
+}
+
+void CSdlBackend::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: Close(); break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (event.key.repeat != 0) break;  // the engine repeats held keys itself
+      const bool down = event.type == SDL_KEYDOWN;
+      const std::uint32_t power = PowerKeyFlags(event.key.keysym.sym);
+      if (power != 0) {
+        if (down) PushPowerTransition(power);
+        break;
+      }
+      const std::uint32_t code = DeviceKeyCode(event.key.keysym.sym);
+      if (code != 0) PostToMain(down ? kMsgKeyDown : kMsgKeyUp, code, down ? kKeyDownBits : kKeyUpBits);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      for (char16_t c : FromUtf8(event.text.text)) PostToMain(kMsgChar, c, 1);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button != SDL_BUTTON_LEFT) break;
+      stylusHeld_ = true;
+      PostToMain(kMsgStylusDown, 0, PanelPoint(event.button.x, event.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button != SDL_BUTTON_LEFT || !stylusHeld_) break;
+      stylusHeld_ = false;
+      PostToMain(kMsgStylusUp, 0, PanelPoint(event.button.x, event.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (stylusHeld_) PostToMain(kMsgStylusMove, 0, PanelPoint(event.motion.x, event.motion.y));
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+CBackend* MakeSdlBackend(const HostConfig& config, std::string* error) {
+  (void)error;
+  return new CSdlBackend(config);
+}
+
+}  // namespace host::internal

@@ -1,0 +1,90 @@
+// The real programs, started as a user would start them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Every run gets its own runtime and data folders, so parallel tests neither find
+// each other as the running instance nor share saves.
+class ProgramTest : public ::testing::Test {
+ protected:
+  CTempDir runtime;
+  CTempDir data;
+  std::vector<std::string> Env() const {
+    return {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
+            "XDG_CONFIG_HOME=" + data.Path() + "/config", "SDL_AUDIODRIVER=dummy"};
+  }
+};
+
+TEST_F(ProgramTest, VersionAndHelpPrintToStandardOutputAndExitZero) {
+  for (const char* exe : {QUORL_EXE, QUORL_TESTAPP_EXE}) {
+    ProcessResult version = RunProgram({exe, "--version"}, Env(), 20000);
+    EXPECT_EQ(version.exitCode, 0) << exe;
+    EXPECT_NE(version.out.find("quorl"), std::string::npos) << version.out;
+    ProcessResult help = RunProgram({exe, "--help"}, Env(), 20000);
+    EXPECT_EQ(help.exitCode, 0) << exe;
+    EXPECT_NE(help.out.find("--headless"), std::string::npos) << help.out;
+  }
+}
+
+TEST_F(ProgramTest, UnknownOptionIsRefused) {
+  ProcessResult result = RunProgram({QUORL_TESTAPP_EXE, "--no-such-option"}, Env(), 20000);
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_FALSE(result.err.empty());
+}
+
+TEST_F(ProgramTest, HeadlessRunEndsAfterItsFramesWithTheWholeShutDown) {
+  CTempDir shots;
+  ProcessResult result = RunProgram(
+      {QUORL_TESTAPP_EXE, "--headless", "--virtual-clock", "--frames", "20", "--shots", shots.Path()}, Env(), 60000);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("started"), std::string::npos);
+  EXPECT_NE(result.out.find("destroyed"), std::string::npos);
+  bool png = false;
+  for (const auto& entry : std::filesystem::directory_iterator(shots.Path())) {
+    png = png || entry.path().extension() == ".png";
+  }
+  EXPECT_TRUE(png) << "the last frame is saved";
+}
+
+TEST_F(ProgramTest, FailedStartUpEndsWithExitCodeZero) {
+  // The test application's archive is missing from a copy of the program.
+  CTempDir copy;
+  const std::string exe = copy.File("quorl_testapp");
+  std::filesystem::copy_file(QUORL_TESTAPP_EXE, exe);
+  std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+  ProcessResult result = RunProgram({exe, "--headless", "--virtual-clock", "--frames", "5"}, Env(), 60000);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.find("started"), std::string::npos);
+  EXPECT_NE(result.err.find("testapp.pak"), std::string::npos) << result.err;
+}
+
+TEST_F(ProgramTest, SecondStartBringsTheFirstToTheFrontAndExits) {
+  CProcess first({QUORL_TESTAPP_EXE, "--headless", "--frames", "100000"}, Env());
+  ASSERT_TRUE(first.Started());
+  // The first instance is up once it has started its application.
+  for (int i = 0; i < 400 && first.OutputSoFar().find("started") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_NE(first.OutputSoFar().find("started"), std::string::npos);
+
+  ProcessResult second = RunProgram({QUORL_TESTAPP_EXE, "--headless", "--frames", "5"}, Env(), 30000);
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out.find("started"), std::string::npos) << "the second start must not open the display";
+
+  first.Signal(SIGTERM);
+  ProcessResult firstResult = first.Wait(30000);
+  EXPECT_NE(firstResult.err.find("front"), std::string::npos) << firstResult.err;
+}
+
+}  // namespace

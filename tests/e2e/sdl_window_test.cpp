@@ -1,0 +1,83 @@
+// The SDL back end for real: a window on the X server, keys and a click sent
+// through it, and a clean end. ./check runs every test inside Xvfb.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return predicate();
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+TEST(SdlWindow, KeysAndClicksArriveAndClosingEndsWithExitCodeZero) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0' || !HaveXdotool()) {
+    GTEST_SKIP() << "needs an X server and xdotool (./check provides both)";
+  }
+  CTempDir runtime;
+  CTempDir data;
+  // No sound card here: the program must run silent when no audio device opens.
+  // The X, D-Bus and audio libraries SDL loads keep blocks to the end (some from
+  // libraries already unloaded), so leak checking is left to the headless runs.
+  CProcess app({QUORL_TESTAPP_EXE, "--scale", "1"},
+               {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
+                "XDG_CONFIG_HOME=" + data.Path() + "/config", "ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(app.Started());
+  ASSERT_TRUE(WaitFor([&] { return app.OutputSoFar().find("started") != std::string::npos; }, 20000))
+      << app.OutputSoFar();
+
+  const std::string idFile = runtime.File("window-id");
+  const std::string search = "xdotool search --sync --onlyvisible --name 'Harvaki Engine' > " + idFile;
+  ASSERT_EQ(std::system(search.c_str()), 0);
+  const std::string window = Trimmed(ReadHostFile(idFile).substr(0, ReadHostFile(idFile).find('\n')));
+  ASSERT_FALSE(window.empty());
+
+  ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(std::system("xdotool key Left"), 0);
+  EXPECT_TRUE(WaitFor([&] { return app.OutputSoFar().find("screen key 1 down") != std::string::npos; }, 10000))
+      << app.OutputSoFar();
+
+  // A focus gained just now locks Select once; its release clears the lock.
+  ASSERT_EQ(std::system("xdotool key Return"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system("xdotool key Return"), 0);
+  EXPECT_TRUE(WaitFor([&] { return app.OutputSoFar().find("screen key 5 down") != std::string::npos; }, 10000))
+      << app.OutputSoFar();
+
+  ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 100 50 click 1").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return app.OutputSoFar().find("screen pointer 100 50 1") != std::string::npos; }, 10000))
+      << app.OutputSoFar();
+  EXPECT_TRUE(WaitFor([&] { return app.OutputSoFar().find("screen pointer 100 50 2") != std::string::npos; }, 10000))
+      << app.OutputSoFar();
+
+  // SDL turns the end signal into a quit request, as the window's close button does.
+  app.Signal(SIGTERM);
+  ProcessResult result = app.Wait(20000);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("destroyed"), std::string::npos);
+}
+
+}  // namespace
