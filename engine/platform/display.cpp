@@ -58,13 +58,26 @@ void DrawFpsOverlay(CApplication* app) {
   }
 }
 
+// Rows and columns of the back buffer that fit the frame below the top bar.
+int ClippedRows(int barHeight) {
+  return std::max(0, std::min(gDisplay.presentRows, gDisplay.frameHeight - std::max(barHeight, 0)));
+}
+int ClippedColumns() { return std::max(0, std::min(gDisplay.presentColumns, gDisplay.frameWidth)); }
+
 // Copies rows pixel by pixel with the screen's own steps (in pixels) between them.
 void CopyPitched(std::uint16_t* destination, int xStep, int yStep, const std::uint16_t* source, int rows,
-                 int columns) {
+                 int columns, int sourceStride) {
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) destination[column * xStep] = *source++;
+    for (int column = 0; column < columns; ++column) destination[column * xStep] = source[column];
     destination += yStep;
+    source += sourceStride;
   }
+}
+
+// The back buffer's rows, cut to what the frame holds.
+void CopyPitchedRows(std::uint16_t* destination, int xStep, int yStep, const std::uint16_t* source, int rows,
+                     int columns) {
+  CopyPitched(destination, xStep, yStep, source, rows, columns, gDisplay.presentColumns);
 }
 
 // A bar's pixels, at most the count asked for, so a small bar never over-reads.
@@ -78,7 +91,8 @@ void CopyBarPitched(std::uint16_t* destination, int xStep, int yStep, CSurface* 
   if (bar == nullptr || bar->Pixels() == nullptr) return;
   rows = std::min(rows, bar->RawHeight());
   columns = std::min(columns, bar->RawWidth());
-  CopyPitched(destination, xStep, yStep, reinterpret_cast<const std::uint16_t*>(bar->Pixels()), rows, columns);
+  CopyPitched(destination, xStep, yStep, reinterpret_cast<const std::uint16_t*>(bar->Pixels()), rows, columns,
+              bar->RawWidth());
 }
 
 }  // namespace
@@ -94,7 +108,19 @@ CString& FpsText() { return gFpsText; }
 
 // ---------------------------------------------------------------- opening and closing
 
+namespace {
+bool OpenDisplaySteps(host::WindowHandle window);
+}  // namespace
+
 bool OpenDisplay(host::WindowHandle window) {
+  if (OpenDisplaySteps(window)) return true;
+  // Whatever opening did is undone: the user's rotation back, display and input closed.
+  CloseDisplay();
+  return false;
+}
+
+namespace {
+bool OpenDisplaySteps(host::WindowHandle window) {
   CApplication* app = Engine().application;
   if (app == nullptr) return false;
   app->SetRoot(app);
@@ -134,6 +160,16 @@ bool OpenDisplay(host::WindowHandle window) {
   if (!gDisplay.rawFrameBuffer) {
     if (GXOpenDisplay(window, host::kGxFullScreen) == 0) return false;
     gDisplay.gxDisplayOpen = true;
+    // Every copy writes 16-bit pixels.
+    if (gDisplay.properties == nullptr || gDisplay.properties->bitsPerPixel != 16) {
+      std::fprintf(stderr, "quorl: the display is not 16 bits a pixel\n");
+      return false;
+    }
+    gDisplay.frameWidth = static_cast<int>(gDisplay.properties->width);
+    gDisplay.frameHeight = static_cast<int>(gDisplay.properties->height);
+  } else {
+    gDisplay.frameWidth = gDisplay.rawInfo.width;
+    gDisplay.frameHeight = gDisplay.rawInfo.height;
   }
   if (GXOpenInput() == 0) return false;
   Engine().inputOpen = true;
@@ -157,19 +193,21 @@ bool OpenDisplay(host::WindowHandle window) {
     gDisplay.presentColumns = gDisplay.width;
   }
 
+  // A block copy needs rows that follow each other without padding.
+  const bool fitsRows = gDisplay.presentColumns == gDisplay.width && gDisplay.frameWidth == gDisplay.width;
   if (gDisplay.rawFrameBuffer) {
-    gDisplay.directCopy = gDisplay.rawInfo.xStride >= 2 && gDisplay.rawInfo.yStride > 0 &&
-                          gDisplay.presentColumns == gDisplay.width;
+    gDisplay.directCopy = gDisplay.rawInfo.xStride == 2 && gDisplay.rawInfo.yStride == gDisplay.width * 2 && fitsRows;
   } else {
     const host::GxDisplayProperties* p = gDisplay.properties;
-    gDisplay.directCopy = p != nullptr && (p->format & host::kGxLandscape) == 0 && p->xPitch > 0 &&
-                          p->yPitch > 0 && gDisplay.presentColumns == gDisplay.width;
+    gDisplay.directCopy = (p->format & host::kGxLandscape) == 0 && p->xPitch == 2 && p->yPitch == gDisplay.width * 2 &&
+                          fitsRows;
   }
 
   StartFrameTimer();
   gDisplay.displayOpen = true;
   return true;
 }
+}  // namespace
 
 void CloseDisplay() {
   // Undoes only what opening did, so a failed or never-started opening leaves the panel alone.
@@ -195,11 +233,11 @@ void FreeDisplayProperties() {
 
 bool QueryRawFrameBuffer() {
   host::RawFrameBufferInfo info;
-  if (host::DisplayEscape(host::kEscapeRawFrameBuffer, &info, sizeof info) > 0) {
-    gDisplay.rawInfo = info;
-    return true;
-  }
-  return false;
+  if (host::DisplayEscape(host::kEscapeRawFrameBuffer, &info, sizeof info) <= 0) return false;
+  // The driver's description is not trusted: only a 16-bit frame of some size is used.
+  if (info.bitsPerPixel != 16 || info.frame == nullptr || info.width <= 0 || info.height <= 0) return false;
+  gDisplay.rawInfo = info;
+  return true;
 }
 
 int GetDisplayOrientation() {
@@ -253,14 +291,14 @@ void PresentFrame() {
   }
   if (gDisplay.directCopy) {
     std::memcpy(frame + static_cast<std::ptrdiff_t>(app->barHeight_) * gDisplay.width, source,
-                static_cast<std::size_t>(gDisplay.presentRows) * gDisplay.presentColumns * kBytesPerPixel);
+                static_cast<std::size_t>(ClippedRows(app->barHeight_)) * gDisplay.presentColumns * kBytesPerPixel);
   } else {
     const host::GxDisplayProperties* p = gDisplay.properties;
     const int xStep = p->xPitch / 2;
     const int yStep = p->yPitch / 2;
     std::uint16_t* destination = frame;
     if (app->barHeight_ > 0 || app->barWidth_ > 0) destination += static_cast<std::ptrdiff_t>(app->barHeight_) * yStep;
-    CopyPitched(destination, xStep, yStep, source, gDisplay.presentRows, gDisplay.presentColumns);
+    CopyPitchedRows(destination, xStep, yStep, source, ClippedRows(app->barHeight_), ClippedColumns());
   }
   GXEndDraw();
   host::PanelFrameDone();
@@ -277,14 +315,14 @@ void PresentRawFrame() {
       PresentDirtyRects(destination);
     } else {
       std::memcpy(destination, source,
-                  static_cast<std::size_t>(gDisplay.presentRows) * gDisplay.width * kBytesPerPixel);
+                  static_cast<std::size_t>(ClippedRows(app->barHeight_)) * gDisplay.width * kBytesPerPixel);
     }
   } else {
     const int xStep = gDisplay.rawInfo.xStride / 2;
     const int yStep = gDisplay.rawInfo.yStride / 2;
     std::uint16_t* destination = frame;
     if (app->barHeight_ > 0 || app->barWidth_ > 0) destination += static_cast<std::ptrdiff_t>(app->barHeight_) * yStep;
-    CopyPitched(destination, xStep, yStep, source, gDisplay.presentRows, gDisplay.presentColumns);
+    CopyPitchedRows(destination, xStep, yStep, source, ClippedRows(app->barHeight_), ClippedColumns());
   }
 }
 
@@ -340,6 +378,8 @@ void CopyRectRows(std::uint16_t* destination, int destinationPitch, const std::u
 void PresentLetterboxBars() {
   CApplication* app = Engine().application;
   if (app == nullptr || (app->barWidth_ <= 0 && app->barHeight_ <= 0)) return;
+  // Both bars and the picture between them must fit the frame.
+  if (2 * app->barHeight_ + gDisplay.presentRows > gDisplay.frameHeight) return;
   if (gDisplay.rawFrameBuffer) {
     PresentBarsRaw();
   } else if (gDisplay.directCopy) {

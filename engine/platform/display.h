@@ -28,6 +28,8 @@ struct DisplayState {
   bool orientationSwitched = false;
   int savedOrientation = 0;
   bool directCopy = true;
+  int frameWidth = 0;   // the destination frame's own size, in pixels
+  int frameHeight = 0;
   int presentRows = 0;
   int presentColumns = 0;
   int frameCounter = 0;

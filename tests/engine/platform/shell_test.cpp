@@ -339,7 +339,9 @@ TEST_F(WatcherGatingThreaded, SystemVersionChoosesTheWatcher) {
     EXPECT_EQ(Engine().changeDisplaySettings != nullptr, c.displaySettings) << c.name;
     EXPECT_EQ(StartWatcherThread(), c.watcher) << c.name;
     EXPECT_EQ(Engine().watcherThread != host::kNullHandle, c.watcher) << c.name;
-    if (c.watcher) EXPECT_EQ(Engine().powerApi.module != host::kNullHandle, c.powerApi) << c.name;
+    if (c.watcher) {
+      EXPECT_EQ(Engine().powerApi.module != host::kNullHandle, c.powerApi) << c.name;
+    }
     StopWatcherThread();
     EXPECT_EQ(Engine().watcherThread, host::kNullHandle);
     EXPECT_EQ(Engine().powerApi.readMsgQueue, nullptr);

@@ -62,7 +62,9 @@ TEST_F(StartupTest, EachFailingStepDeletesTheApplicationAndPutsThePanelBack) {
     EXPECT_FALSE(Engine().timerRunning) << c.name;
     EXPECT_EQ(Display().properties, nullptr) << c.name;
     EXPECT_EQ(Engine().changeDisplaySettings, nullptr) << c.name;
-    if (c.spoil != cases[1].spoil) EXPECT_EQ(LastOrientationSet(), 4) << c.name;
+    if (c.spoil != cases[1].spoil) {
+      EXPECT_EQ(LastOrientationSet(), 4) << c.name;
+    }
     host::Shutdown();
     hostStarted = false;
   }
