@@ -68,8 +68,7 @@ int CSoundBase::PlayMusic(int) { return 0; }
 int CSoundBase::StopMusic() { return 0; }
 void CSoundBase::FreeMusic() {}
 
-CSoundManager::CSoundManager(CApplication* application)
-    : CSoundManager(application, nullptr) {}
+CSoundManager::CSoundManager(CApplication* application) : CSoundManager(application, nullptr) {}
 
 CSoundManager::CSoundManager(CApplication* application, host::CSoundKit* kit)
     : kit_(kit != nullptr ? kit : &host::DefaultSoundKit()), application_(application) {
@@ -202,9 +201,12 @@ std::uint8_t* CSoundManager::DecodeOgg(CStream* stream, int* imageSize) {
   long links = ov_streams(&file);
   for (long link = 0; ok && link < links; ++link) {
     vorbis_info* info = ov_info(&file, static_cast<int>(link));
-    if (info == nullptr || info->channels != 1) ok = false;
-    else if (link == 0) rate = info->rate;
-    else if (info->rate != rate) ok = false;
+    if (info == nullptr || info->channels != 1)
+      ok = false;
+    else if (link == 0)
+      rate = info->rate;
+    else if (info->rate != rate)
+      ok = false;
   }
   if (ok && (links < 1 || rate < host::kKitMinRate || rate > host::kKitMaxRate)) ok = false;
   if (ok) {
@@ -246,7 +248,8 @@ std::uint8_t* CSoundManager::DecodeOgg(CStream* stream, int* imageSize) {
   }
 
   if constexpr (std::endian::native == std::endian::big) {
-    for (long long i = 0; i < sampleBytes; i += 2) std::swap(image[kWavHeaderSize + i], image[kWavHeaderSize + i + 1]);
+    for (long long i = 0; i < sampleBytes; i += 2)
+      std::swap(image[kWavHeaderSize + i], image[kWavHeaderSize + i + 1]);
   }
   const std::size_t size = static_cast<std::size_t>(kWavHeaderSize + sampleBytes);
   CByteWriter header(image, size);
@@ -299,7 +302,7 @@ int CSoundManager::StopAll() {
 
 void CSoundManager::SetSoundVolume(int volume) {
   if (device_ == nullptr) return;
-  device_->SetSoundVolume(ClampPercent(volume) * kKitSoundVolumeMax / 100);
+  device_->SetSoundVolume(ClampPercent(volume) * host::kKitMaxSoundVolume / 100);
 }
 
 int CSoundManager::GetSoundVolume() {
@@ -309,13 +312,13 @@ int CSoundManager::GetSoundVolume() {
 
 void CSoundManager::SetMusicVolume(int volume) {
   if (device_ == nullptr) return;
-  musicVolume_ = ClampPercent(volume) * kKitMusicVolumeMax / 100;
+  musicVolume_ = ClampPercent(volume) * host::kKitMaxMusicVolume / 100;
   if (music_ != nullptr) music_->SetVolume(musicVolume_);
 }
 
 int CSoundManager::GetMusicVolume() {
   if (device_ == nullptr) return 100;
-  return musicVolume_ * 100 / kKitMusicVolumeMax;
+  return musicVolume_ * 100 / host::kKitMaxMusicVolume;
 }
 
 void CSoundManager::SetSoundsEnabled(bool enabled) { soundsEnabled_ = enabled; }

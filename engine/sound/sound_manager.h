@@ -58,10 +58,7 @@ class CSoundManager : public CSoundBase {
   static constexpr int kOutputChannels = 1;
   static constexpr int kMusicChannels = 1;
   static constexpr int kSoundChannels = 8;
-  // The kit's volume ranges.
-  static constexpr int kKitSoundVolumeMax = 64;
-  static constexpr int kKitMusicVolumeMax = 191;
-  static constexpr int kDefaultMusicVolume = 100;  // kit units
+  static constexpr int kDefaultMusicVolume = 100;  // the kit's units, 0..191
   // The decoded image of an Ogg sound: a WAV whose format chunk starts here.
   static constexpr int kWavHeaderSize = 44;
   static constexpr int kOggReadStep = 4096;

@@ -34,22 +34,22 @@ struct CVoice {
 // Everything the mixing thread touches, under one lock.
 class CMixer {
  public:
-  std::mutex lock;
-  std::atomic<bool> paused{false};
+  std::mutex lock_;
+  std::atomic<bool> paused_{false};
   // Guarded by the lock.
-  bool open = false;
-  int rate = 0;
-  int outputChannels = 0;
-  int soundVolume = kKitMaxSoundVolume;
-  std::vector<CVoice> voices;
-  CKitMusic* music = nullptr;
-  std::uint64_t sequence = 0;
-  std::vector<std::int32_t> soundSum;
-  std::vector<std::int16_t> musicFrames;
+  bool open_ = false;
+  int rate_ = 0;
+  int outputChannels_ = 0;
+  int soundVolume_ = kKitMaxSoundVolume;
+  std::vector<CVoice> voices_;
+  CKitMusic* music_ = nullptr;
+  std::uint64_t sequence_ = 0;
+  std::vector<std::int32_t> soundSum_;
+  std::vector<std::int16_t> musicFrames_;
 
   void Mix(std::int16_t* out, int frames);
   void StopSoundLocked(const CKitSound* sound) {
-    for (CVoice& voice : voices) {
+    for (CVoice& voice : voices_) {
       if (voice.sound == sound) voice = CVoice();
     }
   }
@@ -89,7 +89,7 @@ class CKitSound : public SoundKitSound {
   void LeavePlayers() {
     for (const std::weak_ptr<CMixer>& player : players_) {
       if (std::shared_ptr<CMixer> mixer = player.lock()) {
-        std::lock_guard<std::mutex> guard(mixer->lock);
+        std::lock_guard<std::mutex> guard(mixer->lock_);
         mixer->StopSoundLocked(this);
       }
     }
@@ -136,7 +136,7 @@ class CKitMusic : public SoundKitMusic {
       volume_ = volume;
       return;
     }
-    std::lock_guard<std::mutex> guard(mixer->lock);
+    std::lock_guard<std::mutex> guard(mixer->lock_);
     volume_ = volume;
     if (playing_) ApplyVolumeLocked();
   }
@@ -144,25 +144,25 @@ class CKitMusic : public SoundKitMusic {
   void Stop() override {
     std::shared_ptr<CMixer> mixer = player_.lock();
     if (mixer == nullptr) return;
-    std::lock_guard<std::mutex> guard(mixer->lock);
-    if (mixer->music == this) mixer->StopMusicLocked();
+    std::lock_guard<std::mutex> guard(mixer->lock_);
+    if (mixer->music_ == this) mixer->StopMusicLocked();
   }
 
   int GetPosition() override {
     std::shared_ptr<CMixer> mixer = player_.lock();
     if (mixer == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(mixer->lock);
+    std::lock_guard<std::mutex> guard(mixer->lock_);
     if (!playing_) return -1;
     xmp_frame_info info;
     xmp_get_frame_info(context_, &info);
     return info.pos;
   }
 
-  int Rate() const { return rate_; }
   std::shared_ptr<CMixer> Player() const { return player_.lock(); }
   void SetPlayer(const std::shared_ptr<CMixer>& mixer) { player_ = mixer; }
 
-  // With the mixer's lock held, from here down.
+  // With the mixer's lock held, from here down. The module renders at the device's
+  // rate, which is the rate the manager sets.
   bool StartLocked(int rate, int startPosition, int volume) {
     if (!loaded_) return false;
     if (xmp_start_player(context_, rate, XMP_FORMAT_MONO) != 0) return false;
@@ -200,19 +200,19 @@ class CKitMusic : public SoundKitMusic {
 };
 
 void CMixer::StopMusicLocked() {
-  if (music != nullptr) music->EndLocked();
-  music = nullptr;
+  if (music_ != nullptr) music_->EndLocked();
+  music_ = nullptr;
 }
 
 void CMixer::Mix(std::int16_t* out, int frames) {
-  std::lock_guard<std::mutex> guard(lock);
-  const std::size_t total = static_cast<std::size_t>(frames) * static_cast<std::size_t>(outputChannels);
-  if (!open || paused.load() || frames <= 0) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const std::size_t total = static_cast<std::size_t>(frames) * static_cast<std::size_t>(outputChannels_);
+  if (!open_ || paused_.load() || frames <= 0) {
     std::fill(out, out + total, std::int16_t{0});
     return;
   }
-  soundSum.assign(static_cast<std::size_t>(frames), 0);
-  for (CVoice& voice : voices) {
+  soundSum_.assign(static_cast<std::size_t>(frames), 0);
+  for (CVoice& voice : voices_) {
     if (voice.sound == nullptr) continue;
     for (int i = 0; i < frames; ++i) {
       const std::size_t index = static_cast<std::size_t>(voice.position >> kFixedShift);
@@ -224,21 +224,22 @@ void CMixer::Mix(std::int16_t* out, int frames) {
       const std::int32_t a = voice.samples[index];
       const std::int32_t b = index + 1 < voice.count ? voice.samples[index + 1] : a;
       const std::int32_t fraction = static_cast<std::int32_t>(voice.position & 0xFFFF);
-      soundSum[static_cast<std::size_t>(i)] += a + static_cast<std::int32_t>(
-          (static_cast<std::int64_t>(b - a) * fraction) >> kFixedShift);
+      soundSum_[static_cast<std::size_t>(i)] +=
+          a + static_cast<std::int32_t>((static_cast<std::int64_t>(b - a) * fraction) >> kFixedShift);
       voice.position += voice.step;
     }
   }
-  const bool withMusic = music != nullptr;
+  const bool withMusic = music_ != nullptr;
   if (withMusic) {
-    musicFrames.resize(static_cast<std::size_t>(frames));
-    music->RenderLocked(musicFrames.data(), frames);
+    musicFrames_.resize(static_cast<std::size_t>(frames));
+    music_->RenderLocked(musicFrames_.data(), frames);
   }
   for (int i = 0; i < frames; ++i) {
-    std::int32_t value = soundSum[static_cast<std::size_t>(i)] * soundVolume / kKitMaxSoundVolume;
-    if (withMusic) value += musicFrames[static_cast<std::size_t>(i)];
+    std::int32_t value = soundSum_[static_cast<std::size_t>(i)] * soundVolume_ / kKitMaxSoundVolume;
+    if (withMusic) value += musicFrames_[static_cast<std::size_t>(i)];
     const std::int16_t clipped = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
-    for (int c = 0; c < outputChannels; ++c) out[static_cast<std::size_t>(i * outputChannels + c)] = clipped;
+    for (int c = 0; c < outputChannels_; ++c)
+      out[static_cast<std::size_t>(i * outputChannels_ + c)] = clipped;
   }
 }
 
@@ -247,14 +248,14 @@ class CKitChannel : public SoundKitChannel {
   CKitChannel(CMixer* mixer, int index) : mixer_(mixer), index_(index) {}
 
   void Stop() override {
-    std::lock_guard<std::mutex> guard(mixer_->lock);
-    if (static_cast<std::size_t>(index_) < mixer_->voices.size()) mixer_->voices[index_] = CVoice();
+    std::lock_guard<std::mutex> guard(mixer_->lock_);
+    if (static_cast<std::size_t>(index_) < mixer_->voices_.size()) mixer_->voices_[index_] = CVoice();
   }
 
   bool IsPlaying(const SoundKitSound* sound) const override {
-    std::lock_guard<std::mutex> guard(mixer_->lock);
-    if (static_cast<std::size_t>(index_) >= mixer_->voices.size()) return false;
-    const CKitSound* playing = mixer_->voices[index_].sound;
+    std::lock_guard<std::mutex> guard(mixer_->lock_);
+    if (static_cast<std::size_t>(index_) >= mixer_->voices_.size()) return false;
+    const CKitSound* playing = mixer_->voices_[index_].sound;
     return playing != nullptr && playing == dynamic_cast<const CKitSound*>(sound);
   }
 
@@ -275,23 +276,24 @@ class CKitDevice : public SoundKitDevice {
         musicChannels < 0 || musicChannels > 1 || soundChannels < 1 || soundChannels > kKitMaxSoundChannels)
       return false;
     {
-      std::lock_guard<std::mutex> guard(mixer_->lock);
-      mixer_->rate = rate;
-      mixer_->outputChannels = channels;
-      mixer_->voices.assign(static_cast<std::size_t>(soundChannels), CVoice());
-      mixer_->open = true;
+      std::lock_guard<std::mutex> guard(mixer_->lock_);
+      mixer_->rate_ = rate;
+      mixer_->outputChannels_ = channels;
+      mixer_->voices_.assign(static_cast<std::size_t>(soundChannels), CVoice());
+      mixer_->open_ = true;
     }
     musicChannels_ = musicChannels;
     channels_.clear();
-    for (int i = 0; i < soundChannels; ++i) channels_.push_back(std::make_unique<CKitChannel>(mixer_.get(), i));
+    for (int i = 0; i < soundChannels; ++i)
+      channels_.push_back(std::make_unique<CKitChannel>(mixer_.get(), i));
 
     std::lock_guard<std::mutex> guard(outputLock_);
     output_.reset(makeOutput_ ? makeOutput_() : nullptr);
-    if (output_ != nullptr) output_->SetPaused(mixer_->paused.load());
+    if (output_ != nullptr) output_->SetPaused(mixer_->paused_.load());
     if (output_ == nullptr || !output_->Start(rate, channels, MixInto, mixer_.get())) {
       output_.reset();
-      std::lock_guard<std::mutex> mixGuard(mixer_->lock);
-      mixer_->open = false;
+      std::lock_guard<std::mutex> mixGuard(mixer_->lock_);
+      mixer_->open_ = false;
       return false;
     }
     return true;
@@ -303,23 +305,23 @@ class CKitDevice : public SoundKitDevice {
       if (output_ != nullptr) output_->Stop();
       output_.reset();
     }
-    std::lock_guard<std::mutex> guard(mixer_->lock);
-    mixer_->open = false;
+    std::lock_guard<std::mutex> guard(mixer_->lock_);
+    mixer_->open_ = false;
     mixer_->StopMusicLocked();
-    for (CVoice& voice : mixer_->voices) voice = CVoice();
+    for (CVoice& voice : mixer_->voices_) voice = CVoice();
   }
 
   void Pause() override { SetPaused(true); }
   void Resume() override { SetPaused(false); }
 
   void SetSoundVolume(int volume) override {
-    std::lock_guard<std::mutex> guard(mixer_->lock);
-    mixer_->soundVolume = std::clamp(volume, 0, kKitMaxSoundVolume);
+    std::lock_guard<std::mutex> guard(mixer_->lock_);
+    mixer_->soundVolume_ = std::clamp(volume, 0, kKitMaxSoundVolume);
   }
 
   int GetSoundVolume() override {
-    std::lock_guard<std::mutex> guard(mixer_->lock);
-    return mixer_->soundVolume;
+    std::lock_guard<std::mutex> guard(mixer_->lock_);
+    return mixer_->soundVolume_;
   }
 
   int PlaySound(SoundKitSound* sound) override {
@@ -327,26 +329,27 @@ class CKitDevice : public SoundKitDevice {
     if (kitSound == nullptr || !kitSound->IsLoaded()) return -1;
     int chosen = -1;
     {
-      std::lock_guard<std::mutex> guard(mixer_->lock);
-      if (!mixer_->open || mixer_->voices.empty()) return -1;
-      for (std::size_t i = 0; i < mixer_->voices.size() && chosen < 0; ++i) {
-        if (mixer_->voices[i].sound == nullptr) chosen = static_cast<int>(i);
+      std::lock_guard<std::mutex> guard(mixer_->lock_);
+      if (!mixer_->open_ || mixer_->voices_.empty()) return -1;
+      for (std::size_t i = 0; i < mixer_->voices_.size() && chosen < 0; ++i) {
+        if (mixer_->voices_[i].sound == nullptr) chosen = static_cast<int>(i);
       }
       if (chosen < 0) {
         // All busy: the one that started longest ago gives way.
         chosen = 0;
-        for (std::size_t i = 1; i < mixer_->voices.size(); ++i) {
-          if (mixer_->voices[i].started < mixer_->voices[chosen].started) chosen = static_cast<int>(i);
+        for (std::size_t i = 1; i < mixer_->voices_.size(); ++i) {
+          if (mixer_->voices_[i].started < mixer_->voices_[chosen].started) chosen = static_cast<int>(i);
         }
       }
       const DecodedWave& wave = kitSound->Wave();
-      CVoice& voice = mixer_->voices[static_cast<std::size_t>(chosen)];
+      CVoice& voice = mixer_->voices_[static_cast<std::size_t>(chosen)];
       voice.sound = kitSound;
       voice.samples = wave.samples.data();
       voice.count = wave.samples.size();
       voice.position = 0;
-      voice.step = (static_cast<std::uint64_t>(wave.rate) << kFixedShift) / static_cast<std::uint64_t>(mixer_->rate);
-      voice.started = ++mixer_->sequence;
+      voice.step =
+          (static_cast<std::uint64_t>(wave.rate) << kFixedShift) / static_cast<std::uint64_t>(mixer_->rate_);
+      voice.started = ++mixer_->sequence_;
     }
     kitSound->NotePlayer(mixer_);
     return chosen;
@@ -360,16 +363,17 @@ class CKitDevice : public SoundKitDevice {
   void PlayMusic(SoundKitMusic* music, int startPosition, int volume) override {
     CKitMusic* kitMusic = dynamic_cast<CKitMusic*>(music);
     // A module plays on one device at a time.
-    if (kitMusic != nullptr && kitMusic->Player() != nullptr && kitMusic->Player() != mixer_) kitMusic->Stop();
-    std::lock_guard<std::mutex> guard(mixer_->lock);
+    if (kitMusic != nullptr && kitMusic->Player() != nullptr && kitMusic->Player() != mixer_)
+      kitMusic->Stop();
+    std::lock_guard<std::mutex> guard(mixer_->lock_);
     mixer_->StopMusicLocked();
-    if (kitMusic == nullptr || !mixer_->open || musicChannels_ < 1) return;
+    if (kitMusic == nullptr || !mixer_->open_ || musicChannels_ < 1) return;
     kitMusic->SetPlayer(mixer_);
-    if (kitMusic->StartLocked(mixer_->rate, startPosition, volume)) mixer_->music = kitMusic;
+    if (kitMusic->StartLocked(mixer_->rate_, startPosition, volume)) mixer_->music_ = kitMusic;
   }
 
   void StopMusic() override {
-    std::lock_guard<std::mutex> guard(mixer_->lock);
+    std::lock_guard<std::mutex> guard(mixer_->lock_);
     mixer_->StopMusicLocked();
   }
 
@@ -377,7 +381,7 @@ class CKitDevice : public SoundKitDevice {
   void SetPaused(bool paused) {
     // Serialised, so that the flag and the output never disagree.
     std::lock_guard<std::mutex> guard(outputLock_);
-    mixer_->paused.store(paused);
+    mixer_->paused_.store(paused);
     if (output_ != nullptr) output_->SetPaused(paused);
   }
 

@@ -29,7 +29,8 @@ void CNullSoundOutput::SetPaused(bool paused) {
 std::vector<std::int16_t> CNullSoundOutput::Mix(int frames) {
   std::lock_guard<std::mutex> guard(lock_);
   if (mix_ == nullptr || frames <= 0) return {};
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_), 0);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_),
+                                    0);
   // A paused device's output halts: silence, and nothing moves on.
   if (!paused_) mix_(context_, samples.data(), frames);
   return samples;

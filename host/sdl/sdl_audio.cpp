@@ -66,7 +66,8 @@ class CSdlSoundOutput : public CSoundOutput {
     const int frameBytes = 2 * self->channels_;
     const int frames = length / frameBytes;
     self->mix_(self->context_, reinterpret_cast<std::int16_t*>(stream), frames);
-    if (frames * frameBytes < length) std::memset(stream + frames * frameBytes, 0, static_cast<std::size_t>(length - frames * frameBytes));
+    if (frames * frameBytes < length)
+      std::memset(stream + frames * frameBytes, 0, static_cast<std::size_t>(length - frames * frameBytes));
   }
 
   SDL_AudioDeviceID device_ = 0;

@@ -57,18 +57,33 @@ TEST(SoundKitWave, DecodesWhatTheManagerAndTheGameHand) {
       {"16-bit, header not RIFF, rates left 0",
        Wav({Chunk("fmt ", FormatBody(WavFormat())), Chunk("data", Pcm16({1, -2, 32767, -32768}))},
            std::string(12, '\x55')),
-       11025, {1, -2, 32767, -32768}},
-      {"8-bit unsigned", Wav({Chunk("fmt ", FormatBody(pcm8)), Chunk("data", std::string("\x80\xFF\x00", 3))}), 8000,
+       11025,
+       {1, -2, 32767, -32768}},
+      {"8-bit unsigned",
+       Wav({Chunk("fmt ", FormatBody(pcm8)), Chunk("data", std::string("\x80\xFF\x00", 3))}),
+       8000,
        {0, 32512, -32768}},
       {"chunks before and between, odd one padded",
        Wav({Chunk("LIST", "abc"), Chunk("fmt ", FormatBody(WavFormat())), Chunk("fact", "1234"),
             Chunk("data", Pcm16({7, 8}))}),
-       11025, {7, 8}},
-      {"ADPCM with its block align", Wav({Chunk("fmt ", FormatBody(Adpcm(11, 10))), Chunk("data", ramp)}), 11025,
-       rampOut},
+       11025,
+       {7, 8}},
+      {"ADPCM with its block align", Wav({Chunk("fmt ", FormatBody(Adpcm(11, 10))), Chunk("data", ramp)}),
+       11025, rampOut},
       {"ADPCM, block align 0: taken from the samples per block",
        Wav({Chunk("fmt ", FormatBody(Adpcm(0, 10))), Chunk("data", ramp)}), 11025, rampOut},
-      {"ADPCM, two blocks", Wav({Chunk("fmt ", FormatBody(Adpcm(9, 6))), Chunk("data", hold + hold)}), 11025,
+      {"ADPCM, a last block cut short keeps its whole samples",
+       Wav({Chunk("fmt ", FormatBody(Adpcm(11, 10))),
+            Chunk("data", ramp + AdpcmBlock(0, 16, -500, 250, std::string(1, '\0')))}),
+       11025,
+       [&] {
+         std::vector<std::int16_t> out = rampOut;
+         out.insert(out.end(), {250, -500, -500, -500});
+         return out;
+       }()},
+      {"ADPCM, two blocks",
+       Wav({Chunk("fmt ", FormatBody(Adpcm(9, 6))), Chunk("data", hold + hold)}),
+       11025,
        {250, -500, -500, -500, -500, -500, 250, -500, -500, -500, -500, -500}},
   };
   for (const Case& c : cases) {
@@ -98,7 +113,8 @@ TEST(SoundKitWave, RefusesWhatItCannotPlay) {
   soundtest::Set16(dataPastEnd, dataPastEnd.size() - 8 - 4, 9);  // data says 9 bytes, 8 follow
   std::string dataAbsurd = withFormat(WavFormat());
   for (int i = 0; i < 4; ++i) dataAbsurd[dataAbsurd.size() - 12 + i] = '\xFF';
-  std::string shortFormat = Wav({Chunk("fmt ", FormatBody(WavFormat()).substr(0, 14)), Chunk("data", Pcm16({1}))});
+  std::string shortFormat =
+      Wav({Chunk("fmt ", FormatBody(WavFormat()).substr(0, 14)), Chunk("data", Pcm16({1}))});
   struct Case {
     const char* name;
     std::string image;
@@ -115,12 +131,13 @@ TEST(SoundKitWave, RefusesWhatItCannotPlay) {
       {"data length absurd", dataAbsurd},
       {"format chunk too short", shortFormat},
       {"ADPCM without its table", Wav({Chunk("fmt ", FormatBody([] {
-                                           WavFormat f = Adpcm(11, 10);
-                                           f.extension.clear();
-                                           return f;
-                                         }())),
-                                        Chunk("data", AdpcmBlock(0, 16, 0, 0, "ab"))})},
-      {"ADPCM block shorter than its header", Wav({Chunk("fmt ", FormatBody(Adpcm(5, 0))), Chunk("data", "abcde")})},
+                                               WavFormat f = Adpcm(11, 10);
+                                               f.extension.clear();
+                                               return f;
+                                             }())),
+                                       Chunk("data", AdpcmBlock(0, 16, 0, 0, "ab"))})},
+      {"ADPCM block shorter than its header",
+       Wav({Chunk("fmt ", FormatBody(Adpcm(5, 0))), Chunk("data", "abcde")})},
       {"only the RIFF header", std::string("RIFF\0\0\0\0WAVE", 12)},
       {"shorter than the RIFF header", std::string("RIFF", 4)},
   };
@@ -147,7 +164,8 @@ class SoundKitMixer : public ::testing::Test {
     ASSERT_NE(sink, nullptr);
   }
 
-  std::unique_ptr<host::SoundKitSound> Sound(const std::vector<std::int16_t>& samples, std::uint32_t rate = 11025) {
+  std::unique_ptr<host::SoundKitSound> Sound(const std::vector<std::int16_t>& samples,
+                                             std::uint32_t rate = 11025) {
     std::unique_ptr<host::SoundKitSound> sound(kit.CreateSound());
     std::string image = MonoWav16(samples, rate);
     EXPECT_TRUE(sound->LoadWav(image.data(), image.size()));
@@ -177,8 +195,16 @@ TEST_F(SoundKitMixer, ResamplesFromTheSoundsOwnRate) {
     std::vector<std::int16_t> samples;
     std::vector<std::int16_t> mixed;
   } cases[] = {
-      {"twice the device's rate: every other sample", 11025, 22050, {0, 100, 200, 300, 400, 500}, {0, 200, 400, 0}},
-      {"half the device's rate: steps in between", 22050, 11025, {0, 1000, 2000}, {0, 500, 1000, 1500, 2000, 2000, 0}},
+      {"twice the device's rate: every other sample",
+       11025,
+       22050,
+       {0, 100, 200, 300, 400, 500},
+       {0, 200, 400, 0}},
+      {"half the device's rate: steps in between",
+       22050,
+       11025,
+       {0, 1000, 2000},
+       {0, 500, 1000, 1500, 2000, 2000, 0}},
   };
   for (const Case& c : cases) {
     OpenDevice(c.deviceRate);
@@ -292,9 +318,12 @@ TEST(SoundKitDevice, OpenRefusesWhatItCannotDo) {
     const char* name;
     int rate, bits, channels, music, sounds;
   } cases[] = {
-      {"8-bit", 11025, 8, 1, 1, 8},        {"rate 0", 0, 16, 1, 1, 8},
-      {"three channels", 11025, 16, 3, 1, 8}, {"no sound channels", 11025, 16, 1, 1, 0},
-      {"too many sound channels", 11025, 16, 1, 1, 33}, {"two music channels", 11025, 16, 1, 2, 8},
+      {"8-bit", 11025, 8, 1, 1, 8},
+      {"rate 0", 0, 16, 1, 1, 8},
+      {"three channels", 11025, 16, 3, 1, 8},
+      {"no sound channels", 11025, 16, 1, 1, 0},
+      {"too many sound channels", 11025, 16, 1, 1, 33},
+      {"two music channels", 11025, 16, 1, 2, 8},
   };
   host::CSoundKit kit([] { return new host::CNullSoundOutput(); });
   for (const Case& c : cases) {
@@ -414,8 +443,11 @@ TEST(SoundKitModule, RefusesWhatIsNoModule) {
 
 // SDL's dummy driver runs a real callback thread with no sound card; the UI thread
 // plays, stops and pauses meanwhile. Run under ThreadSanitizer as well.
-TEST(SoundKitSdl, UiThreadCallsWhileTheCallbackMixes) {
+TEST(SoundKitThreaded, SdlCallbackMixesWhileTheUiThreadPlaysStopsAndPauses) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // No session bus: under Xvfb libdbus would autolaunch one through X and keep a block
+  // that LeakSanitizer reports at exit.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   host::CSoundKit kit(host::CreateSdlSoundOutput);
   std::unique_ptr<host::SoundKitDevice> device(kit.CreateDevice());
   ASSERT_TRUE(device->Open(11025, 16, 1, 1, 8));
@@ -435,7 +467,8 @@ TEST(SoundKitSdl, UiThreadCallsWhileTheCallbackMixes) {
   const int channel = device->PlaySound(shortSound.get());
   ASSERT_GE(channel, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (device->GetChannel(channel)->IsPlaying(shortSound.get()) && std::chrono::steady_clock::now() < deadline)
+  while (device->GetChannel(channel)->IsPlaying(shortSound.get()) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(device->GetChannel(channel)->IsPlaying(shortSound.get()));
 
@@ -455,7 +488,8 @@ TEST(SoundKitSdl, UiThreadCallsWhileTheCallbackMixes) {
   for (int round = 0; round < 20; ++round) {
     const int c = device->PlaySound(shortSound.get());
     ASSERT_GE(c, 0);
-    while (device->GetChannel(c)->IsPlaying(shortSound.get()) && std::chrono::steady_clock::now() < deadline) {
+    while (device->GetChannel(c)->IsPlaying(shortSound.get()) &&
+           std::chrono::steady_clock::now() < deadline) {
       ++calls;
       const int other = device->PlaySound(longSound.get());
       // Stopped at once, so that the short sound is never the oldest to give way.

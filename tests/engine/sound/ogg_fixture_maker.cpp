@@ -22,8 +22,10 @@ constexpr int kSamples = 1500;
 bool WritePages(std::FILE* file, ogg_stream_state* stream, bool flush) {
   ogg_page page;
   while (flush ? ogg_stream_flush(stream, &page) : ogg_stream_pageout(stream, &page)) {
-    if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) != static_cast<size_t>(page.header_len) ||
-        std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) != static_cast<size_t>(page.body_len))
+    if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) !=
+            static_cast<size_t>(page.header_len) ||
+        std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) !=
+            static_cast<size_t>(page.body_len))
       return false;
   }
   return true;

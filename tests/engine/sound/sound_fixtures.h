@@ -24,7 +24,8 @@ inline void Set16(std::string& out, std::size_t at, std::uint32_t value) {
 
 inline std::uint32_t Get32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return value;
 }
 
@@ -66,7 +67,8 @@ inline std::string FormatBody(const WavFormat& format) {
 }
 
 // The 12 bytes before the chunks are not read; header lets a test put anything there.
-inline std::string Wav(const std::vector<std::string>& chunks, const std::string& header = "RIFF\0\0\0\0WAVE") {
+inline std::string Wav(const std::vector<std::string>& chunks,
+                       const std::string& header = "RIFF\0\0\0\0WAVE") {
   std::string out = header.size() == 12 ? header : std::string("RIFF\0\0\0\0WAVE", 12);
   for (const std::string& chunk : chunks) out += chunk;
   return out;
@@ -86,7 +88,8 @@ inline std::string MonoWav16(const std::vector<std::int16_t>& samples, std::uint
 }
 
 // The seven predictor pairs every Microsoft ADPCM file carries.
-constexpr int kAdpcmCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+constexpr int kAdpcmCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                          {240, 0}, {460, -208}, {392, -232}};
 
 inline std::string AdpcmExtension(std::uint16_t samplesPerBlock) {
   std::string out;
@@ -102,7 +105,8 @@ inline std::string AdpcmExtension(std::uint16_t samplesPerBlock) {
 
 // A mono block: header, then the nibbles (two a byte, high first). It decodes to
 // sample2, sample1, then one sample a nibble.
-inline std::string AdpcmBlock(int predictor, int delta, int sample1, int sample2, const std::string& nibbles) {
+inline std::string AdpcmBlock(int predictor, int delta, int sample1, int sample2,
+                              const std::string& nibbles) {
   std::string out;
   out.push_back(static_cast<char>(predictor));
   Add16(out, static_cast<std::uint16_t>(delta));

@@ -148,7 +148,9 @@ void CFakeChannel::Stop() {
   kit_->Log("channel.Stop " + std::to_string(index_));
   playing = nullptr;
 }
-bool CFakeChannel::IsPlaying(const host::SoundKitSound* sound) const { return sound != nullptr && playing == sound; }
+bool CFakeChannel::IsPlaying(const host::SoundKitSound* sound) const {
+  return sound != nullptr && playing == sound;
+}
 
 CFakeDevice::CFakeDevice(CRecordingKit* kit) : kit_(kit) {
   for (int i = 0; i < 8; ++i) channels_.push_back(std::make_unique<CFakeChannel>(kit, i));
@@ -159,8 +161,9 @@ CFakeDevice::~CFakeDevice() {
   kit_->device = nullptr;
 }
 bool CFakeDevice::Open(int rate, int bits, int channels, int musicChannels, int soundChannels) {
-  kit_->Log("device.Open " + std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(channels) +
-            " " + std::to_string(musicChannels) + " " + std::to_string(soundChannels));
+  kit_->Log("device.Open " + std::to_string(rate) + " " + std::to_string(bits) + " " +
+            std::to_string(channels) + " " + std::to_string(musicChannels) + " " +
+            std::to_string(soundChannels));
   return kit_->deviceOpens;
 }
 void CFakeDevice::Close() { kit_->Log("device.Close"); }
@@ -198,9 +201,9 @@ class SoundManagerTest : public EngineFixture {
     StartHost();
     app = MakeApp();
     soundBytes = soundtest::MonoWav16({100, 200, 300});
-    monoOgg = ReadHostFile(std::string(QUORL_SOURCE_DIR) + "/tests/engine/sound/data/mono.ogg");
-    stereoOgg = ReadHostFile(std::string(QUORL_SOURCE_DIR) + "/tests/engine/sound/data/stereo.ogg");
-    emptyOgg = ReadHostFile(std::string(QUORL_SOURCE_DIR) + "/tests/engine/sound/data/empty.ogg");
+    monoOgg = ReadHostFile(std::string(QUORL_SOUND_FIXTURES_DIR) + "/mono.ogg");
+    stereoOgg = ReadHostFile(std::string(QUORL_SOUND_FIXTURES_DIR) + "/stereo.ogg");
+    emptyOgg = ReadHostFile(std::string(QUORL_SOUND_FIXTURES_DIR) + "/empty.ogg");
     ASSERT_FALSE(monoOgg.empty());
     ASSERT_FALSE(stereoOgg.empty());
     ASSERT_FALSE(emptyOgg.empty());
@@ -220,7 +223,9 @@ class SoundManagerTest : public EngineFixture {
     ASSERT_EQ(app->mainArchive_->Open(CString((temp.EnginePath() + "sound.pak").c_str())), kPakOk);
   }
 
-  CString Path(const std::string& name) const { return CString((temp.EnginePath() + "Sounds\\" + name).c_str()); }
+  CString Path(const std::string& name) const {
+    return CString((temp.EnginePath() + "Sounds\\" + name).c_str());
+  }
 
   // A manager on the recording kit, initialised, with both switches on.
   std::unique_ptr<CSoundManager> Recorded() {
@@ -327,7 +332,7 @@ TEST_F(SoundManagerTest, FreeSoundLeavesAChannelThatPlaysAnotherSound) {
   auto manager = Recorded();
   ASSERT_EQ(manager->LoadSound(Path("tone.wav")), 0);
   ASSERT_EQ(manager->LoadSound(Path("tone.wav")), 1);
-  ASSERT_EQ(manager->PlaySound(0), 0);  // channel 0
+  ASSERT_EQ(manager->PlaySound(0), 0);                // channel 0
   for (int i = 0; i < 8; ++i) manager->PlaySound(1);  // the last lands on channel 0 again
   kit.Take();
   manager->FreeSound(0);
@@ -400,10 +405,25 @@ TEST_F(SoundManagerTest, PauseReachesTheDeviceOnlyWhenItChanges) {
   manager->SetPaused(false);
   manager->SetPaused(false);
   EXPECT_EQ(kit.Take(), (Calls{"device.Pause", "device.Resume"}));
-  // From the power watcher's thread.
-  std::thread watcher([&] { manager->SetPaused(true); });
+}
+
+// The power watcher pauses from its own thread while the UI thread resumes.
+TEST_F(SoundManagerTest, ThreadedPauseFromThePowerWatcher) {
+  auto manager = Recorded();
+  std::thread watcher([&] {
+    for (int i = 0; i < 200; ++i) manager->SetPaused(true);
+  });
+  for (int i = 0; i < 200; ++i) {
+    manager->SetPaused(false);
+    EXPECT_EQ(manager->GetSoundVolume(), 100);
+  }
   watcher.join();
-  EXPECT_EQ(kit.Take(), (Calls{"device.Pause"}));
+  manager->SetPaused(false);
+  // Every pause that reached the device was followed by a resume.
+  Calls calls = kit.Take();
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i], i % 2 == 0 ? "device.Pause" : "device.Resume") << i;
+  EXPECT_EQ(calls.size() % 2, 0u);
 }
 
 TEST_F(SoundManagerTest, WithoutADeviceNothingReachesTheKit) {
@@ -440,10 +460,15 @@ TEST_F(SoundManagerTest, VolumesConvertToTheKitsUnitsAndBack) {
     int readBack;
   };
   const Case soundCases[] = {
-      {"sound 0", 0, 0, 0}, {"sound 10", 10, 6, 9}, {"sound 50", 50, 32, 50}, {"sound 100", 100, 64, 100},
+      {"sound 0", 0, 0, 0},
+      {"sound 10", 10, 6, 9},
+      {"sound 50", 50, 32, 50},
+      {"sound 100", 100, 64, 100},
   };
   const Case musicCases[] = {
-      {"music 0", 0, 0, 0}, {"music 50", 50, 95, 49}, {"music 100", 100, 191, 100},
+      {"music 0", 0, 0, 0},
+      {"music 50", 50, 95, 49},
+      {"music 100", 100, 191, 100},
   };
   auto manager = Recorded();
   ASSERT_EQ(manager->LoadMusic(Path("QUORL.s3m")), 0);
@@ -483,14 +508,17 @@ TEST_F(SoundManagerTest, MonoOggBecomesAWavImageThatLivesWithTheSlot) {
   EXPECT_EQ(soundtest::Get32(image, 40), 2u * kSamples);
   // A 440 Hz tone at half scale.
   int peak = 0;
-  for (int i = 0; i < kSamples; ++i) peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(soundtest::Get16(image, 44 + 2 * i)))));
+  for (int i = 0; i < kSamples; ++i)
+    peak = std::max(
+        peak, std::abs(static_cast<int>(static_cast<std::int16_t>(soundtest::Get16(image, 44 + 2 * i)))));
   EXPECT_GT(peak, 8000);
   EXPECT_LT(peak, 24000);
   // The slot's stream holds the image now, not the compressed file.
   const CMemoryStream* stream = manager->SlotStream(0);
   ASSERT_NE(stream, nullptr);
   ASSERT_EQ(const_cast<CMemoryStream*>(stream)->Size(), static_cast<int>(image.size()));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->Data()) + 12, image.size() - 12), image.substr(12));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->Data()) + 12, image.size() - 12),
+            image.substr(12));
 }
 
 TEST_F(SoundManagerTest, OggThatIsNotOneMonoStreamIsRefused) {

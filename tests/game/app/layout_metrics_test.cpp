@@ -251,6 +251,11 @@ TEST(LayoutMetricsTest, BoardsAndHudFitTheBackBuffer) {
         EXPECT_GE(m.WorldInt(world, entry), 0) << s.kind << " entry " << entry;
         EXPECT_LT(m.WorldInt(world, entry), s.height) << s.kind << " entry " << entry;
       }
+      // The power-up button's hit square lies on screen.
+      const int s137 = m.Int(137);
+      EXPECT_GE(m.WorldInt(world, kWorldPowerUpX) - s137, 0) << s.kind;
+      EXPECT_LE(m.WorldInt(world, kWorldPowerUpX) + s137, s.width) << s.kind;
+      EXPECT_LE(m.WorldInt(world, kWorldPowerUpY) + s137, s.height) << s.kind;
       for (int place = 0; place < 5; ++place) {
         const int px = m.WorldInt(world, kWorldStonePlaces + place);
         EXPECT_GE(px - cellW / 2, 0) << s.kind;

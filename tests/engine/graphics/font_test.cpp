@@ -1,0 +1,272 @@
+#include "engine/graphics/font.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/graphics/surface.h"
+#include "support/graphics_test_app.h"
+#include "tests/engine/graphics/image_writers.h"
+#include "tests/engine/graphics/surface_helpers.h"
+
+using namespace gfxtest;
+
+namespace {
+
+constexpr int kCellW = 8;
+constexpr int kCellH = 10;
+constexpr int kSheetW = kCellW * 16;
+constexpr int kSheetH = kCellH * 14;
+
+struct Metrics {
+  std::int32_t m0;
+  std::uint32_t m1;
+  std::int32_t m2;
+};
+
+// Every cell is solid (so the drawn width shows the image rectangle) except 'B',
+// whose left half only is set.
+std::vector<std::uint8_t> SheetJpeg() {
+  return WriteJpeg(MakePicture(kSheetW, kSheetH,
+                               [](int x, int y) {
+                                 const int c = 32 + (y / kCellH) * 16 + x / kCellW;
+                                 const bool set = c != 'B' || (x % kCellW) < 4;
+                                 const auto v = static_cast<std::uint8_t>(set ? 255 : 0);
+                                 return Rgba{v, v, v, 255};
+                               }),
+                   {1, 100, false});
+}
+
+// The ".fdb" records for 32..255, little-endian, as many as asked.
+std::vector<std::uint8_t> MetricsFile(const std::map<int, Metrics>& special, int records = 224,
+                                      Metrics usual = {0, 24, 4}) {
+  std::vector<std::uint8_t> out;
+  auto put = [&out](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  for (int k = 0; k < records; ++k) {
+    auto it = special.find(32 + k);
+    const Metrics m = it != special.end() ? it->second : usual;
+    put(static_cast<std::uint32_t>(m.m0));
+    put(m.m1);
+    put(static_cast<std::uint32_t>(m.m2));
+  }
+  return out;
+}
+
+// Metrics used by the drawing tests: 'A' is the worked example, '_' gives spaces 3.
+const std::map<int, Metrics> kMetrics = {
+    {'A', {4, 20, 8}}, {'_', {0, 8, 4}}, {'a', {-3, 16, 6}}, {'b', {2, 12, 1}}, {'q', {6, 17, 2}},
+    {'c', {0, 3, 3}},
+};
+
+class FontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.Pak().Put("ui\\FontTest.jpg", SheetJpeg());
+    app.Pak().Put("ui\\FontTest.fdb", MetricsFile(kMetrics));
+    ASSERT_TRUE(font.Load("ui\\FontTest.jpg"));
+  }
+
+  // Columns of row y whose pixel is not the background.
+  static std::vector<int> Inked(CSurface& s, int y, std::uint16_t background = 0) {
+    std::vector<int> cols;
+    for (int x = 0; x < s.Width(); ++x)
+      if (GetPixel(s, x, y) != background) cols.push_back(x);
+    return cols;
+  }
+  static std::vector<int> Range(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i) v.push_back(i);
+    return v;
+  }
+
+  CGraphicsTestApp app;
+  CFont font{&app};
+};
+
+TEST_F(FontTest, LoadTakesTheGridFromTheSheetAndTheMetricsFromTheFile) {
+  EXPECT_EQ(font.CellWidth(), kCellW);
+  EXPECT_EQ(font.CellHeight(), kCellH);
+  EXPECT_EQ(font.LineHeight(), kCellH);
+  EXPECT_EQ(font.Sheet()->GetRotation(), 0);
+  const CharMetrics a = font.GetCharMetrics('A');
+  EXPECT_EQ(a.m0, 4);
+  EXPECT_EQ(a.m1, 20);
+  EXPECT_EQ(a.m2, 8);
+  EXPECT_EQ(font.Advance('A'), 7);
+  EXPECT_EQ(font.CharWidth('A'), 8);
+  EXPECT_EQ(font.CharWidth('a'), font.Advance('a') + (-3) / 4);  // truncating: 0
+  EXPECT_EQ(font.Advance(5), 0);
+}
+
+TEST_F(FontTest, TheWorkedExampleDrawsSevenColumnsOnePixelRightOfThePen) {
+  auto s = MakeSurface(64, 16);
+  font.DrawString(s.get(), 10, 2, "AA", 255, 255, 255, kTextPlain, 255);
+  std::vector<int> expected = Range(11, 17);
+  const std::vector<int> second = Range(21, 27);  // the pen moved 1 + 7 + 2
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(Inked(*s, 5), expected);
+  EXPECT_EQ(Inked(*s, 2).size(), expected.size());
+  EXPECT_TRUE(Inked(*s, 1).empty());
+  EXPECT_TRUE(Inked(*s, 12).empty());
+  EXPECT_EQ(GetPixel(*s, 11, 2), 0xFFFF);
+}
+
+TEST_F(FontTest, WidthsCountSpacesAsUnderscoresWithoutSpacing) {
+  EXPECT_EQ(font.TextWidth("a b"), font.CharWidth('a') + 2 + font.Advance('_') + font.CharWidth('b') + 2);
+  EXPECT_EQ(font.TextWidth(""), 0);
+  EXPECT_EQ(font.TextWidth(nullptr), 0);
+  font.SetLetterSpacing(5);
+  EXPECT_EQ(font.TextWidth("AA"), 2 * (font.CharWidth('A') + 5));
+
+  auto s = MakeSurface(64, 16);
+  font.SetLetterSpacing(2);
+  font.DrawString(s.get(), 0, 0, " A", 255, 255, 255, kTextPlain, 255);
+  EXPECT_EQ(Inked(*s, 4).front(), font.Advance('_') + 1);  // a space is never drawn
+}
+
+TEST_F(FontTest, ControlCharactersMoveThePenByTheSpacingOnly) {
+  auto s = MakeSurface(64, 16);
+  font.DrawString(s.get(), 0, 0, "\x01\x1F" "A", 255, 255, 255, kTextPlain, 255);
+  EXPECT_EQ(Inked(*s, 4), Range(5, 11));  // pen 4, image one to the right
+}
+
+TEST_F(FontTest, SetCharMetricsUsesItsOwnRounding) {
+  // Loaded, m1 = m2 = 3 gives 3 / 4 + 3 / 4 = 0; set, (3 + 3) / 4 = 1.
+  EXPECT_EQ(font.Advance('c'), 0);
+  font.SetCharMetrics('c', 0, 3, 3);
+  EXPECT_EQ(font.Advance('c'), 1);
+  // The game copies 'q' onto 'c': the width follows, the cell stays 'c''s.
+  const CharMetrics q = font.GetCharMetrics('q');
+  font.SetCharMetrics('c', q.m0, q.m1, q.m2);
+  EXPECT_EQ(font.CharWidth('c'), (q.m1 + q.m2) / 4 + q.m0 / 4);
+  auto s = MakeSurface(64, 16);
+  font.DrawString(s.get(), 0, 0, "c", 255, 255, 255, kTextPlain, 255);
+  EXPECT_EQ(Inked(*s, 4), Range(1, 1 + (6 + 17) / 4));
+}
+
+TEST_F(FontTest, StylesDrawTheirDecorationsBeforeTheText) {
+  const std::uint16_t white = 0xFFFF;
+  struct Case {
+    const char* name;
+    int style;
+    int alpha;
+    int probeX, probeY;  // relative to the image's top-left corner
+    std::uint16_t expected;
+  } cases[] = {
+      {"plain leaves the corner", kTextPlain, 255, -2, -2, white},
+      {"glow at full alpha darkens two away", kTextGlow, 255, -2, -2, Rgb565(27, 55, 27)},
+      {"glow below 224 is plain", kTextGlow, 200, -2, -2, white},
+      {"drop shadow below right", kTextDropShadow, 255, 7, 10, 0},
+      {"outline corner", kTextOutline, 255, -1, -1, 0},
+      {"black halo at half alpha", kTextBlackHalo, 255, -1, -1, Rgb565(15, 31, 15)},
+      {"white halo on white", kTextWhiteHalo, 255, -1, -1, white},
+      {"text itself", kTextDropShadow, 255, 3, 3, Rgb565(31, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    auto s = MakeSurface(40, 30);
+    s->Clear(255, 255, 255);
+    font.DrawString(s.get(), 10, 10, "A", 255, 0, 0, c.style, c.alpha);
+    // 'A' is placed one pixel right of the pen.
+    EXPECT_EQ(GetPixel(*s, 11 + c.probeX, 10 + c.probeY), c.expected) << c.name;
+  }
+  auto s = MakeSurface(40, 30);
+  font.DrawString(s.get(), 10, 10, "A", 255, 0, 0, 7, 255);
+  font.DrawString(s.get(), 10, 10, "A", 255, 0, 0, kTextPlain, 0);
+  EXPECT_EQ(LogicalPixels(*s), LogicalPixels(*MakeSurface(40, 30))) << "style 7 and alpha 0 draw nothing";
+}
+
+TEST_F(FontTest, CharactersAreCutAtTheEdgesAndTheClip) {
+  auto s = MakeSurface(20, 12);
+  // 'B' has its left four columns inked; placed at -2, its columns 2 and 3 show.
+  font.SetCharMetrics('B', 0, 28, 0);
+  font.DrawString(s.get(), -2, 0, "B", 255, 255, 255, kTextPlain, 255);
+  EXPECT_EQ(Inked(*s, 3), Range(0, 1));
+
+  auto t = MakeSurface(20, 12);
+  font.DrawString(t.get(), 12, 0, "A", 255, 255, 255, kTextPlain, 255);  // columns 13..19
+  EXPECT_EQ(Inked(*t, 3), Range(13, 19));
+  EXPECT_TRUE(Inked(*t, 10).empty());
+
+  auto u = MakeSurface(40, 20);
+  const FontClip clip{14, 3, 3, 4};
+  font.DrawString(u.get(), 10, 0, "A", 255, 255, 255, kTextPlain, 255, &clip);
+  for (int y = 0; y < 20; ++y)
+    EXPECT_EQ(Inked(*u, y), (y >= 3 && y < 7) ? Range(14, 16) : std::vector<int>()) << y;
+
+  // A clip reaching past the surface is held to the surface.
+  auto v = MakeSurface(12, 5);
+  const FontClip wide{-50, -50, 500, 500};
+  font.DrawString(v.get(), 8, -3, "AAA", 255, 255, 255, kTextPlain, 255, &wide);
+  EXPECT_EQ(Inked(*v, 0), Range(9, 11));
+}
+
+TEST_F(FontTest, TextOnATurnedSurfaceIsUprightInTheLogicalPicture) {
+  std::vector<std::uint16_t> pictures[3];
+  for (int rotation = 0; rotation < 3; ++rotation) {
+    auto s = MakeSurface(50, 24, rotation);
+    s->Clear(20, 40, 60);
+    font.DrawString(s.get(), -3, 4, "AB b_A", 250, 200, 10, kTextOutline, 255);
+    font.DrawString(s.get(), 30, 15, "Aa", 10, 200, 250, kTextBlackHalo, 180);
+    pictures[rotation] = LogicalPixels(*s);
+  }
+  EXPECT_EQ(pictures[1], pictures[0]);
+  EXPECT_EQ(pictures[2], pictures[0]);
+}
+
+TEST_F(FontTest, TheMetricsFileIsFoundUnderEitherName) {
+  CFont byFullName(&app);
+  app.Pak().Put("ui\\Full.jpg", SheetJpeg());
+  app.Pak().Put("ui\\Full.jpg.fdb", MetricsFile({{'A', {0, 12, 0}}}));
+  app.Pak().Put("ui\\Full.fdb", MetricsFile({{'A', {0, 20, 0}}}));
+  ASSERT_TRUE(byFullName.Load("ui\\Full.jpg"));
+  EXPECT_EQ(byFullName.Advance('A'), 3);
+
+  CFont missing(&app);
+  app.Pak().Put("ui\\Lonely.jpg", SheetJpeg());
+  EXPECT_FALSE(missing.Load("ui\\Lonely.jpg"));
+  EXPECT_NE(missing.Sheet(), nullptr);
+
+  CFont noSheet(&app);
+  EXPECT_FALSE(noSheet.Load("ui\\Nothing.jpg"));
+
+  // Names shorter than an extension only try the full name.
+  CFont shortName(&app);
+  app.Pak().Put("ab", SheetJpeg());
+  EXPECT_FALSE(shortName.Load("ab"));
+  app.Pak().Put("ab.fdb", MetricsFile({}));
+  EXPECT_TRUE(shortName.Load("ab"));
+}
+
+TEST_F(FontTest, ShortAndHostileMetricsFilesAreHeldToTheSheet) {
+  CFont shortFile(&app);
+  app.Pak().Put("ui\\Short.jpg", SheetJpeg());
+  app.Pak().Put("ui\\Short.fdb", MetricsFile({}, 10));
+  ASSERT_TRUE(shortFile.Load("ui\\Short.jpg"));
+  EXPECT_EQ(shortFile.Advance(32 + 9), 7);
+  EXPECT_EQ(shortFile.Advance(32 + 10), 0);
+
+  CFont hostile(&app);
+  app.Pak().Put("ui\\Hostile.jpg", SheetJpeg());
+  app.Pak().Put("ui\\Hostile.fdb",
+                MetricsFile({{'A', {0, 0xFFFFFFF0u, 0}}, {'B', {-2000000000, 8, 2000000000}},
+                             {0xFF, {100000, 100000, -7}}}));
+  ASSERT_TRUE(hostile.Load("ui\\Hostile.jpg"));
+  auto s = MakeSurface(200, 12);
+  hostile.DrawString(s.get(), 0, 0, "A\xFF" "B", 255, 255, 255, kTextPlain, 255);
+  // No image is wider than its cell.
+  const std::vector<int> inked = Inked(*s, 3);
+  ASSERT_FALSE(inked.empty());
+  EXPECT_LE(inked.back() - inked.front(), 200);
+  int run = 1;
+  for (std::size_t i = 1; i < inked.size(); ++i) {
+    run = inked[i] == inked[i - 1] + 1 ? run + 1 : 1;
+    EXPECT_LE(run, 2 * kCellW);
+  }
+  EXPECT_GT(hostile.TextWidth("A\xFF" "B"), -100000);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The SDL back end with SDL's own off-screen video driver: events pushed into SDL's
+// queue come out as the device's messages.
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+#include "host/host.h"
+#include "host/host_fixture.h"
+
+namespace {
+
+class SdlBackendTest : public CHostTest {
+ protected:
+  void SetUp() override {
+    CHostTest::SetUp();
+    SetEnv("SDL_VIDEODRIVER", "offscreen");
+    SetEnv("SDL_AUDIODRIVER", "dummy");
+    config_.backend = host::BackendKind::kSdl;
+    config_.scale = 2;
+  }
+
+  static void PushKey(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    event.key.repeat = repeat;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+  }
+  static void PushButton(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+  }
+  static void PushMotion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+  }
+  static void PushWindow(Uint8 what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    SDL_PushEvent(&event);
+  }
+};
+
+std::intptr_t Point(int x, int y) { return x | (y << 16); }
+
+TEST_F(SdlBackendTest, SdlEventsBecomeDeviceMessages) {
+  ASSERT_TRUE(Start());
+  const host::WindowHandle window = MakeWindow(host::kStyleVisible);
+  ASSERT_NE(window, 0u);
+  const host::Handle module = host::LoadModule(u"coredll.dll");
+  auto create = reinterpret_cast<host::CreateMsgQueueFn>(host::FindFunction(module, "CreateMsgQueue"));
+  auto request =
+      reinterpret_cast<host::RequestPowerNotificationsFn>(host::FindFunction(module, "RequestPowerNotifications"));
+  host::MsgQueueOptions options;
+  const host::Handle queue = create(nullptr, &options);
+  ASSERT_NE(request(queue, host::kPowerTransition), host::kNullHandle);
+
+  PushKey(SDL_KEYDOWN, SDLK_LEFT);
+  PushKey(SDL_KEYDOWN, SDLK_LEFT, 1);  // the keyboard's own repeat: the engine repeats itself
+  PushKey(SDL_KEYUP, SDLK_LEFT);
+  PushKey(SDL_KEYDOWN, SDLK_F9);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "a\xc3\xa9");
+  SDL_PushEvent(&text);
+  PushMotion(30, 30);  // no button held: no stylus
+  PushButton(SDL_MOUSEBUTTONDOWN, 21, 41);
+  PushMotion(5000, 0);
+  PushButton(SDL_MOUSEBUTTONUP, 5000, 0);
+  PushKey(SDL_KEYDOWN, SDLK_F3);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);  // already active: nothing
+  PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+  PushWindow(SDL_WINDOWEVENT_CLOSE);
+
+  struct Expect {
+    std::uint32_t message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+  };
+  const Expect expected[] = {
+      {host::kMsgKeyDown, host::kKeyLeft, -1},
+      {host::kMsgKeyUp, host::kKeyLeft, -1},
+      {host::kMsgKeyDown, host::kKeyApp1, -1},
+      {host::kMsgChar, 'a', -1},
+      {host::kMsgChar, 0xE9, -1},
+      {host::kMsgStylusDown, 0, Point(10, 20)},  // window pixels halved at scale 2
+      {host::kMsgStylusMove, 0, Point(479, 0)},  // clamped to the panel
+      {host::kMsgStylusUp, 0, Point(479, 0)},
+      {host::kMsgActivate, host::kActivateInactive, -1},
+      {host::kMsgKillFocus, 0, -1},
+      {host::kMsgActivate, host::kActivateActive, -1},
+      {host::kMsgSetFocus, 0, -1},
+      {host::kMsgClose, 0, -1},
+  };
+  std::size_t next = 0;
+  host::Message message;
+  while (next < std::size(expected)) {
+    ASSERT_TRUE(host::GetNextMessage(&message));
+    if (message.message == host::kMsgPaint) continue;
+    const Expect& e = expected[next];
+    EXPECT_EQ(message.window, window) << next;
+    EXPECT_EQ(message.message, e.message) << next;
+    EXPECT_EQ(message.wParam, e.wParam) << next;
+    if (e.lParam >= 0) {
+      EXPECT_EQ(message.lParam, e.lParam) << next;
+    }
+    ++next;
+  }
+  EXPECT_EQ(host::WaitForOne(queue, 0), host::kWaitObject0) << "F3 suspends";
+  host::PanelFrameDone();  // shows the panel without trouble
+  host::DispatchToWindow(message);
+  EXPECT_EQ(Received().back().message, host::kMsgDestroy);
+}
+
+TEST_F(SdlBackendTest, PostFromAnotherThreadWakesTheEventWait) {
+  ASSERT_TRUE(Start());
+  const host::WindowHandle window = MakeWindow(host::kStyleVisible);
+  std::thread poster([window] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    host::PostToWindow(window, 0x400, 1, 2);
+  });
+  host::Message message;
+  do {
+    ASSERT_TRUE(host::GetNextMessage(&message));
+  } while (message.message != 0x400u);
+  poster.join();
+}
+
+}  // namespace
