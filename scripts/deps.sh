@@ -28,5 +28,5 @@ QUORL_BUILD_PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core libvorbis-dev libzip-dev espeak-ng libespeak-ng-dev
 )
 QUORL_TEST_PACKAGES=(
-  googletest libgtest-dev libgmock-dev xvfb xauth xdotool
+  googletest libgtest-dev libgmock-dev xvfb xauth xdotool libbenchmark-dev libpixman-1-dev
 )

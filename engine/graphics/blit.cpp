@@ -79,11 +79,65 @@ inline std::uint16_t StretchBlend(std::uint16_t d, std::uint16_t s, int a) {
   return static_cast<std::uint16_t>(r << L::kRShift | g << L::kGShift | b);
 }
 
-// Function objects, so the row loops inline the blend.
+// Eight RGB565 pixels at a time through the compiler's vector types (SSE2 or NEON
+// underneath). Every lane value stays below 2^14, so 16-bit lanes never overflow.
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using I16x8 = std::int16_t __attribute__((vector_size(16)));
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+
+inline U16x8 Load8(const std::uint16_t* p) {
+  U16x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store8(std::uint16_t* p, U16x8 v) { std::memcpy(p, &v, sizeof v); }
+inline I16x8 LoadAlpha8(const std::uint8_t* a) {
+  U8x8 v;
+  std::memcpy(&v, a, sizeof v);
+  return __builtin_convertvector(v, I16x8);
+}
+inline U16x8 Select(I16x8 mask, U16x8 yes, U16x8 no) {
+  const U16x8 m = reinterpret_cast<U16x8>(mask);
+  return (yes & m) | (no & ~m);
+}
+
+// Interpolation with weights 0 (keep) to 256 (take the source).
+inline U16x8 Interpolate565x8(U16x8 d, U16x8 s, U16x8 w) {
+  const U16x8 iw = 256 - w;
+  const U16x8 r = ((d >> 11) * iw + (s >> 11) * w) >> 8;
+  const U16x8 g = (((d >> 5) & 0x3F) * iw + ((s >> 5) & 0x3F) * w) >> 8;
+  const U16x8 b = ((d & 0x1F) * iw + (s & 0x1F) * w) >> 8;
+  return (r << 11) | (g << 5) | b;
+}
+
+inline U16x8 AddSaturated565x8(U16x8 d, U16x8 s, U16x8 w) {
+  U16x8 r = (d >> 11) + (((s >> 11) * w) >> 8);
+  U16x8 g = ((d >> 5) & 0x3F) + ((((s >> 5) & 0x3F) * w) >> 8);
+  U16x8 b = (d & 0x1F) + (((s & 0x1F) * w) >> 8);
+  r = Select(reinterpret_cast<I16x8>(r > 31), r - r + 31, r);
+  g = Select(reinterpret_cast<I16x8>(g > 63), g - g + 63, g);
+  b = Select(reinterpret_cast<I16x8>(b > 31), b - b + 31, b);
+  return (r << 11) | (g << 5) | b;
+}
+
+// Function objects, so the row loops inline the blend. The RGB565 ones also blend eight
+// pixels at once: skipped lanes keep d, copied lanes take s.
 template <class L>
 struct InterpolateOp {
   std::uint16_t operator()(std::uint16_t d, std::uint16_t s, int a) const {
     return Interpolate<L>(d, s, a);
+  }
+};
+template <>
+struct InterpolateOp<Layout565> {
+  static constexpr bool kEight = true;
+  std::uint16_t operator()(std::uint16_t d, std::uint16_t s, int a) const {
+    return Interpolate565(d, s, a);
+  }
+  U16x8 Eight(U16x8 d, U16x8 s, I16x8 e, I16x8 skip, I16x8 copy) const {
+    U16x8 w = Select(copy, reinterpret_cast<U16x8>(e - e + 256), reinterpret_cast<U16x8>(e));
+    w = Select(skip, w - w, w);
+    return Interpolate565x8(d, s, w);
   }
 };
 template <class L>
@@ -92,6 +146,20 @@ struct AddSaturatedOp {
     return AddSaturated<L>(d, s, a);
   }
 };
+template <>
+struct AddSaturatedOp<Layout565> {
+  static constexpr bool kEight = true;
+  std::uint16_t operator()(std::uint16_t d, std::uint16_t s, int a) const {
+    return AddSaturated<Layout565>(d, s, a);
+  }
+  U16x8 Eight(U16x8 d, U16x8 s, I16x8 e, I16x8 skip, I16x8 copy) const {
+    const U16x8 w = Select(skip, reinterpret_cast<U16x8>(e - e), reinterpret_cast<U16x8>(e));
+    return Select(copy & ~skip, s, AddSaturated565x8(d, s, w));
+  }
+};
+
+template <class Blend>
+concept BlendsEight = Blend::kEight;
 
 template <class L>
 inline std::uint16_t PackColour(int r, int g, int b) {
@@ -148,10 +216,18 @@ inline void AlphaRow16(std::uint16_t* d, const std::uint16_t* s, const std::uint
         std::memcpy(d + i, s + i, 16);
         continue;
       }
-      for (int k = i; k < i + 8; ++k) {
-        const int av = a[k];
-        if (av <= t.skipMax) continue;
-        d[k] = av >= t.copyMin ? s[k] : blend(d[k], s[k], av + t.offset);
+      if constexpr (BlendsEight<Blend>) {
+        const I16x8 av = LoadAlpha8(a + i);
+        const I16x8 skip = av <= static_cast<std::int16_t>(t.skipMax);
+        const I16x8 copy = av >= static_cast<std::int16_t>(t.copyMin);
+        Store8(d + i, blend.Eight(Load8(d + i), Load8(s + i), av + static_cast<std::int16_t>(t.offset),
+                                  skip, copy));
+      } else {
+        for (int k = i; k < i + 8; ++k) {
+          const int av = a[k];
+          if (av <= t.skipMax) continue;
+          d[k] = av >= t.copyMin ? s[k] : blend(d[k], s[k], av + t.offset);
+        }
       }
     }
   }
@@ -167,7 +243,17 @@ inline void AlphaRow16(std::uint16_t* d, const std::uint16_t* s, const std::uint
 template <int kStep, class Blend>
 inline void MaskRow16(std::uint16_t* d, std::uint16_t colour, const std::uint8_t* a, int n,
                       const Thresholds& t, Blend blend) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  if constexpr (kStep == 1 && BlendsEight<Blend>) {
+    const U16x8 colours = U16x8{} + colour;
+    for (; i + 8 <= n; i += 8) {
+      const I16x8 av = LoadAlpha8(a + i);
+      const I16x8 skip = av <= static_cast<std::int16_t>(t.skipMax);
+      const I16x8 copy = av >= static_cast<std::int16_t>(t.copyMin);
+      Store8(d + i, blend.Eight(Load8(d + i), colours, av + static_cast<std::int16_t>(t.offset), skip, copy));
+    }
+  }
+  for (; i < n; ++i) {
     const int av = a[kStep * i];
     if (av <= t.skipMax) continue;
     d[i] = av >= t.copyMin ? colour : blend(d[i], colour, av + t.offset);
@@ -822,6 +908,22 @@ void BlendAt565(CSurface* source, CSurface* dest, int x, int y) {
 
 void BlendAt24(CSurface* source, CSurface* dest, int x, int y) { BlendAtBytes(source, dest, x, y); }
 void BlendAt32(CSurface* source, CSurface* dest, int x, int y) { BlendAtBytes(source, dest, x, y); }
+
+std::uint16_t BlendPixel565(std::uint16_t d, std::uint16_t colour, int alpha) {
+  return Interpolate565(d, colour, std::clamp(alpha, 0, 256));
+}
+
+void BlendSpan565(std::uint16_t* d, int n, std::uint16_t colour, int alpha) {
+  if (d == nullptr || n <= 0) return;
+  alpha = std::clamp(alpha, 0, 256);
+  int i = 0;
+  if (n >= 8) {
+    const U16x8 colours = U16x8{} + colour;
+    const U16x8 w = U16x8{} + static_cast<std::uint16_t>(alpha);
+    for (; i + 8 <= n; i += 8) Store8(d + i, Interpolate565x8(Load8(d + i), colours, w));
+  }
+  for (; i < n; ++i) d[i] = Interpolate565(d[i], colour, alpha);
+}
 
 // ---------------------------------------------------------------- clears
 

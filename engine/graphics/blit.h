@@ -85,6 +85,11 @@ void BlendAt565(CSurface* source, CSurface* dest, int x, int y);
 void BlendAt24(CSurface* source, CSurface* dest, int x, int y);
 void BlendAt32(CSurface* source, CSurface* dest, int x, int y);
 
+// One pixel moved towards a colour, the same arithmetic.
+std::uint16_t BlendPixel565(std::uint16_t d, std::uint16_t colour, int alpha);
+// n pixels moved towards a colour: d + ((c - d) * alpha >> 8) per channel, alpha 0..256.
+void BlendSpan565(std::uint16_t* d, int n, std::uint16_t colour, int alpha);
+
 // Clear routines: every pixel to the colour; the alpha plane is left alone.
 void ClearPixels444(CSurface* surface, int r, int g, int b);
 void ClearPixels555(CSurface* surface, int r, int g, int b);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/io/memory_stream.h"
 #include "engine/io/string.h"
@@ -66,7 +67,6 @@ bool DecorationFor(int style, int alpha, bool byCharacter, Decoration& out) {
   }
 }
 
-inline int BlendTowards(int d, int c, int k) { return d + (((c - d) * k) >> 8); }
 // The other depths blend from the colour towards the pixel: c + ((d - c) * w >> 8).
 inline int BlendFrom(int c, int d, int w) { return c + (((d - c) * w) >> 8); }
 
@@ -343,9 +343,6 @@ int CFont::DrawChar16(CSurface* surface, int x, int y, int c, int r, int g, int 
       break;
   }
   const std::uint16_t colour = PackRgb565(r, g, b);
-  const int cr = colour >> 11;
-  const int cg = (colour >> 5) & 0x3F;
-  const int cb = colour & 0x1F;
   std::uint16_t* rowStart = pixels + startY * width + startX;
   const std::uint8_t* maskRow = mask_ + static_cast<std::ptrdiff_t>(span.srcY) * sheetWidth_ + span.srcX;
   for (int j = 0; j < span.rows; ++j, rowStart += rowStep, maskRow += sheetWidth_) {
@@ -359,11 +356,7 @@ int CFont::DrawChar16(CSurface* surface, int x, int y, int c, int r, int g, int 
         *dest = colour;
         continue;
       }
-      const int d = *dest;
-      const int nr = BlendTowards(d >> 11, cr, weight) & 0x1F;
-      const int ng = BlendTowards((d >> 5) & 0x3F, cg, weight) & 0x3F;
-      const int nb = BlendTowards(d & 0x1F, cb, weight) & 0x1F;
-      *dest = static_cast<std::uint16_t>(nr << 11 | ng << 5 | nb);
+      *dest = BlendPixel565(*dest, colour, weight);
     }
   }
   return advance;

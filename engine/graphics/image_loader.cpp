@@ -118,6 +118,9 @@ void JpegErrorExit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
+// The libraries' own messages are never shown: a loader's caller decides what to say.
+void JpegOutputMessage(j_common_ptr) {}
+
 bool InitJpegStreamSource(j_decompress_ptr cinfo, JpegStreamSource* source, CStream* stream) {
   source->buffer = static_cast<JOCTET*>(EngineAlloc(kJpegInputBufferSize));
   if (source->buffer == nullptr) return false;
@@ -161,6 +164,7 @@ void ReleaseJpegJob(JpegJob* job) {
 bool DecodeJpeg(JpegJob* job) {
   job->cinfo.err = jpeg_std_error(&job->error.pub);
   job->error.pub.error_exit = JpegErrorExit;
+  job->error.pub.output_message = JpegOutputMessage;
   if (setjmp(job->error.jump)) {
     ReleaseJpegJob(job);
     return false;
@@ -236,6 +240,9 @@ void PngStreamRead(png_structp png, png_bytep destination, png_size_t length) {
   }
 }
 
+void PngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
 struct PngJob {
   png_structp png;
   png_infop info;
@@ -267,7 +274,7 @@ void ReleasePngJob(PngJob* job) {
 }
 
 bool DecodePng(PngJob* job) {
-  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorExit, PngWarning);
   if (job->png == nullptr) return false;
   job->info = png_create_info_struct(job->png);
   if (job->info == nullptr) {

@@ -416,19 +416,16 @@ void CSurface::DrawHLine(int x0, int x1, int y, int r, int g, int b, int alpha) 
     for (int x = x0; x < x1; ++x) row[x] = packed;
     return;
   }
+  if (is565) {
+    if (x1 > x0) BlendSpan565(row + x0, x1 - x0, packed, alpha);
+    return;
+  }
   for (int x = x0; x < x1; ++x) {
     const int d = row[x];
-    if (is565) {
-      const int rr = BlendChannel(d >> 11, (r >> 3) & 0x1F, alpha) & 0x1F;
-      const int gg = BlendChannel((d >> 5) & 0x3F, (g >> 2) & 0x3F, alpha) & 0x3F;
-      const int bb = BlendChannel(d & 0x1F, (b >> 3) & 0x1F, alpha) & 0x1F;
-      row[x] = static_cast<std::uint16_t>(rr << 11 | gg << 5 | bb);
-    } else {
-      const int rr = BlendChannel((d >> 8) & 0xF, (r >> 4) & 0xF, alpha) & 0xF;
-      const int gg = BlendChannel((d >> 4) & 0xF, (g >> 4) & 0xF, alpha) & 0xF;
-      const int bb = BlendChannel(d & 0xF, (b >> 4) & 0xF, alpha) & 0xF;
-      row[x] = static_cast<std::uint16_t>(rr << 8 | gg << 4 | bb);
-    }
+    const int rr = BlendChannel((d >> 8) & 0xF, (r >> 4) & 0xF, alpha) & 0xF;
+    const int gg = BlendChannel((d >> 4) & 0xF, (g >> 4) & 0xF, alpha) & 0xF;
+    const int bb = BlendChannel(d & 0xF, (b >> 4) & 0xF, alpha) & 0xF;
+    row[x] = static_cast<std::uint16_t>(rr << 8 | gg << 4 | bb);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "host/common/backend.h"
@@ -74,10 +75,14 @@ void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title) 
   // Video starts only now: a second instance never gets this far.
   if (!videoUp_) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "quorl: no video: %s\n", SDL_GetError());
+      std::fprintf(stderr, "quorl: no video (%s); --headless runs without a display\n", SDL_GetError());
+      Close();  // ends the run the ordinary way instead of running unseen
       return;
     }
     videoUp_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+      std::fprintf(stderr, "quorl: SDL video driver '%s' shows no window; --headless is meant for this\n", driver);
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: crisp pixels
   int width = 0;
@@ -88,6 +93,7 @@ void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title) 
                                       width * scale_, height * scale_, SDL_WINDOW_SHOWN);
   if (made == nullptr) {
     std::fprintf(stderr, "quorl: no window: %s\n", SDL_GetError());
+    Close();
     return;
   }
   SDL_Renderer* renderer = SDL_CreateRenderer(made, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -95,6 +101,7 @@ void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title) 
   if (renderer == nullptr) {
     std::fprintf(stderr, "quorl: no renderer: %s\n", SDL_GetError());
     SDL_DestroyWindow(made);
+    Close();
     return;
   }
   {
@@ -174,13 +181,9 @@ void CSdlBackend::CloseWindow() {
 void CSdlBackend::Stop() {
   if (!config_.shotsDir.empty() && testing::Recorded().framesDone > 0 && MakeDirectory(ToEnginePath(config_.shotsDir)))
     testing::SavePanelPng(config_.shotsDir + "/last.png");
+  // Video stays up to the end of the process: quitting it unloads the X libraries
+  // SDL opened, and what they keep would show as lost memory in sanitised runs.
   CloseWindow();
-  if (videoUp_) {
-    std::lock_guard<std::mutex> lock(wakeMutex_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoUp_ = false;
-    wakeEvent_ = 0;
-  }
 }
 
 void CSdlBackend::Wake() {
@@ -296,3 +299,8 @@ CBackend* MakeSdlBackend(const HostConfig& config, std::string* error) {
 }
 
 }  // namespace host::internal
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's D-Bus connection keeps a buffer to the end of the process; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif

@@ -209,7 +209,7 @@ void PaintStageBackground(CCanvas& canvas, const CPaintJob& job) {
   const double py = WorldInt(job, world, kWorldPowerUpY);
   const double s = job.ints[137];
   cairo_new_sub_path(cr);
-  cairo_arc(cr, px, py, s + 2, 0, 2 * M_PI);
+  cairo_arc(cr, px, py, s + 1, 0, 2 * M_PI);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
   cairo_fill_preserve(cr);
   cairo_set_line_width(cr, std::max(1.0, cell / 8.0));

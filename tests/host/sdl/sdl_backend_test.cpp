@@ -1,4 +1,4 @@
-// The SDL back end with SDL's own off-screen video driver: events pushed into SDL's
+// The SDL back end with SDL's dummy video driver: events pushed into SDL's
 // queue come out as the device's messages.
 #include <SDL2/SDL.h>
 
@@ -13,7 +13,7 @@ class SdlBackendTest : public CHostTest {
  protected:
   void SetUp() override {
     CHostTest::SetUp();
-    SetEnv("SDL_VIDEODRIVER", "offscreen");
+    SetEnv("SDL_VIDEODRIVER", "dummy");
     SetEnv("SDL_AUDIODRIVER", "dummy");
     config_.backend = host::BackendKind::kSdl;
     config_.scale = 2;
