@@ -57,6 +57,39 @@ TEST_F(ProgramTest, HeadlessRunEndsAfterItsFramesWithTheWholeShutDown) {
   EXPECT_TRUE(png) << "the last frame is saved";
 }
 
+// The test program's frames reach the headless PNG on every emulated panel.
+TEST_F(ProgramTest, FramesReachThePngOnEveryPanel) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int width, height;
+  } cases[] = {
+      {"480x640 raw frame buffer", {"--panel", "480x640"}, 480, 640},
+      {"480x640 Game API", {"--panel", "480x640", "--no-framebuffer"}, 480, 640},
+      {"240x320", {"--panel", "240x320"}, 240, 320},
+      {"240x240", {"--panel", "240x240"}, 240, 240},
+      {"320x320", {"--panel", "320x320"}, 320, 320},
+      {"176x220", {"--panel", "176x220"}, 176, 220},
+  };
+  for (const Case& c : cases) {
+    CTempDir shots;
+    std::vector<std::string> args = {QUORL_TESTAPP_EXE, "--headless", "--virtual-clock", "--frames", "5",
+                                     "--shots", shots.Path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult result = RunProgram(args, Env(), 60000);
+    EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+    const std::string png = ReadHostFile(shots.File("last.png"));
+    ASSERT_GT(png.size(), 24u) << c.name;
+    // The PNG header's width and height, big-endian at bytes 16 and 20.
+    auto be32 = [&](std::size_t at) {
+      return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+             (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), c.width) << c.name;
+    EXPECT_EQ(be32(20), c.height) << c.name;
+  }
+}
+
 TEST_F(ProgramTest, FailedStartUpEndsWithExitCodeZero) {
   // The test application's archive is missing from a copy of the program.
   CTempDir copy;

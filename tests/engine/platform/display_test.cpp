@@ -49,6 +49,10 @@ TEST_F(DisplayTest, OpeningChoosesTheWayToTheScreen) {
       {"VGA without: half resolution", 480, 640, false, 240, 320, 1, 1, false},
       {"portrait VGA with raw frame buffer", 480, 640, true, 480, 640, 0, 0, true},
       {"QVGA asks for the raw frame buffer", 240, 320, true, 240, 320, 0, 0, true},
+      {"QVGA through the Game API", 240, 320, false, 240, 320, 0, 0, false},
+      {"portrait VGA through the Game API: half resolution", 480, 640, false, 240, 320, 1, 0, false},
+      {"VGA turned 270 degrees", 480, 640, true, 480, 640, 0, 4, true},
+      {"320x320 keeps the Game API", 320, 320, true, 320, 320, 0, 0, false},
       {"176x220 never uses it", 176, 220, true, 176, 220, 0, 0, false},
   };
   for (const Case& c : cases) {
