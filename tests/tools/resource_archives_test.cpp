@@ -445,9 +445,12 @@ TEST(ResourceArchivesTest, MusicSectionsStartAtTheirOrdersAndLoopOnThemselves) {
 TEST(ResourceArchivesTest, GenerationIsRepeatableAndPacksTextSources) {
   const fs::path out = fs::temp_directory_path() / ("quorl_resgen_" + std::to_string(::getpid()));
   const fs::path text = out / "text";
+  // The real text sources, and one more file that must be packed as it is.
+  fs::create_directories(text);
+  fs::copy(fs::path(QUORL_MANIFEST).parent_path() / "text", text, fs::copy_options::recursive);
   fs::create_directories(text / "common" / "Levels");
   {
-    std::ofstream probe(text / "common" / "Levels" / "1-01_wood.txt", std::ios::binary);
+    std::ofstream probe(text / "common" / "Levels" / "probe-01_test.txt", std::ios::binary);
     probe << "Rows = 1\n";
   }
   const std::string command = std::string(QUORL_RESGEN_EXE) + " --manifest " + QUORL_MANIFEST + " --speech " +
@@ -467,7 +470,7 @@ TEST(ResourceArchivesTest, GenerationIsRepeatableAndPacksTextSources) {
     EXPECT_TRUE(a == b) << member;
   }
   Bytes probe;
-  ASSERT_TRUE(again.Read("Levels\\1-01_wood.txt", &probe));
+  ASSERT_TRUE(again.Read("Levels\\probe-01_test.txt", &probe));
   EXPECT_EQ(std::string(probe.begin(), probe.end()), "Rows = 1\n");
   fs::remove_all(out);
 }

@@ -1,0 +1,117 @@
+#include "game/app/fade_helpers.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/graphics/surface.h"
+#include "engine/ui/application.h"
+
+namespace {
+
+constexpr int kFadeBitDepth = 16;
+
+inline int Red(std::uint16_t p) { return p >> 11; }
+inline int Green(std::uint16_t p) { return (p >> 5) & 0x3F; }
+inline int Blue(std::uint16_t p) { return p & 0x1F; }
+inline std::uint16_t Pack(int r, int g, int b) {
+  return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+}
+
+// The back buffer's words in stored order; null when the fades must leave it alone.
+std::uint16_t* FadeWords(CSurface* surface, std::size_t* count) {
+  if (surface == nullptr || surface->GetBitDepth() != kFadeBitDepth || surface->BytesPerPixel() != 2 ||
+      surface->Pixels() == nullptr || surface->Width() <= 0 || surface->Height() <= 0) {
+    return nullptr;
+  }
+  *count = static_cast<std::size_t>(surface->Width()) * static_cast<std::size_t>(surface->Height());
+  return surface->Pixels16();
+}
+
+CSurface* BackBuffer(CApplication* application) {
+  return application != nullptr ? application->backBuffer_ : nullptr;
+}
+
+// Inside 0..limit for the whole span.
+bool SpanInside(int start, int length, int limit) {
+  return start >= 0 && length > 0 && start <= limit && length <= limit - start;
+}
+
+}  // namespace
+
+void DarkenSurface(CSurface* surface, int level) {
+  std::size_t count = 0;
+  std::uint16_t* words = FadeWords(surface, &count);
+  if (words == nullptr) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t p = words[i];
+    words[i] = Pack((Red(p) * level) >> 8, (Green(p) * level) >> 8, (Blue(p) * level) >> 8);
+  }
+}
+
+void WhitenSurface(CSurface* surface, int level) {
+  std::size_t count = 0;
+  std::uint16_t* words = FadeWords(surface, &count);
+  if (words == nullptr) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t p = words[i];
+    const int r = Red(p);
+    const int g = Green(p);
+    const int b = Blue(p);
+    words[i] = Pack(r + (((31 - r) * level) >> 8), g + (((63 - g) * level) >> 8),
+                    b + (((31 - b) * level) >> 8));
+  }
+}
+
+void DarkenScreen(CApplication* application, int level) { DarkenSurface(BackBuffer(application), level); }
+
+void WhitenScreen(CApplication* application, int level) { WhitenSurface(BackBuffer(application), level); }
+
+void BlitWithColourEffect(CApplication* application, CSurface* source, int sourceX, int sourceY,
+                          int destX, int destY, int width, int height, int mode) {
+  BlitWithColourEffect(BackBuffer(application), source, sourceX, sourceY, destX, destY, width, height,
+                       mode);
+}
+
+void BlitWithColourEffect(CSurface* dest, CSurface* source, int sourceX, int sourceY, int destX,
+                          int destY, int width, int height, int mode) {
+  if (mode != kColourEffectHalf && mode != kColourEffectThreeQuarters) return;
+  if (width <= 0 || height <= 0 || dest == nullptr || source == nullptr) return;
+  if (dest->Pixels() == nullptr || source->Pixels() == nullptr) return;
+  if (dest->BytesPerPixel() != 2 || source->BytesPerPixel() != 2) return;
+  RotateBlitRects(source, dest, destX, destY, width, height, sourceX, sourceY);
+  // The caller's rectangles are meant to lie inside both surfaces; one that does not
+  // would write past the buffers, so it copies nothing.
+  if (!SpanInside(sourceX, width, source->RawWidth()) || !SpanInside(sourceY, height, source->RawHeight()) ||
+      !SpanInside(destX, width, dest->RawWidth()) || !SpanInside(destY, height, dest->RawHeight())) {
+    return;
+  }
+  const std::uint16_t* from = source->Pixels16();
+  std::uint16_t* to = dest->Pixels16();
+  for (int row = 0; row < height; ++row) {
+    const std::uint16_t* s = from + static_cast<std::size_t>(sourceY + row) * source->RawWidth() + sourceX;
+    std::uint16_t* d = to + static_cast<std::size_t>(destY + row) * dest->RawWidth() + destX;
+    if (mode == kColourEffectHalf) {
+      for (int col = 0; col < width; ++col) d[col] = static_cast<std::uint16_t>((s[col] >> 1) & 0x7BEF);
+    } else {
+      for (int col = 0; col < width; ++col) {
+        d[col] = static_cast<std::uint16_t>(((s[col] >> 1) & 0x7BEF) + ((s[col] >> 2) & 0x39E7));
+      }
+    }
+  }
+}
+
+void RotateBlitRects(const CSurface* source, const CSurface* dest, int& destX, int& destY,
+                     int& width, int& height, int& sourceX, int& sourceY) {
+  if (source == nullptr || dest == nullptr) return;
+  const int rotation = source->GetRotation();
+  if (rotation != 1 && rotation != 2) return;
+  int sw = width;
+  int sh = height;
+  RotateRectToSurface(source, sourceX, sourceY, sw, sh);
+  RotateRectToSurface(dest, destX, destY, width, height);
+}
+
+void RotateRectToSurface(const CSurface* surface, int& x, int& y, int& width, int& height) {
+  if (surface == nullptr) return;
+  TurnRectCorner(surface, x, y, width, height);
+}
