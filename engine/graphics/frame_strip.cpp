@@ -207,3 +207,16 @@ bool CreateSurfaceOriented(CApplication* app, CSurface* surface, int w, int h) {
 }
 
 bool HasTouchScreen() { return true; }
+
+void FreeSharedImageSet(SharedImageSet& set) {
+  if (set.frames != nullptr) {
+    for (std::uint32_t i = 0; i < set.frameCount; ++i) {
+      if (set.frames[i] != nullptr) set.frames[i]->FreeAll();
+      delete set.frames[i];
+    }
+    EngineFree(set.frames);
+  }
+  EngineFree(set.offsets);
+  delete set.ownedObject;
+  set = SharedImageSet();
+}

@@ -39,6 +39,10 @@ bool LoadFrameStrip(SharedImageSet& set, int frameCount, int columns, const char
                     const char* maskPath, bool keepAlpha, CApplication* app,
                     bool wantOffsets = false);
 
+// Frees every frame, the offsets and the owned object, whatever the reference count,
+// and leaves the set empty so that the next load starts afresh.
+void FreeSharedImageSet(SharedImageSet& set);
+
 // CSurface::CopyPixelsTo / CopyAlphaTo with a logical point and size (0 = the source's
 // logical width or height); the placement assumes the whole source.
 void CopyPixelsOriented(CApplication* app, CSurface* source, CSurface* dest, int x, int y, int w,

@@ -445,16 +445,5 @@ SharedImageSet* CGameApp::SharedImages(int index) {
 }
 
 void CGameApp::ReleaseSharedImageSets() {
-  for (SharedImageSet& set : sharedImages_) {
-    if (set.frames != nullptr) {
-      for (std::uint32_t i = 0; i < set.frameCount; ++i) {
-        if (set.frames[i] != nullptr) set.frames[i]->FreeAll();
-        delete set.frames[i];
-      }
-      EngineFree(set.frames);
-    }
-    EngineFree(set.offsets);
-    delete set.ownedObject;
-    set = SharedImageSet();
-  }
+  for (SharedImageSet& set : sharedImages_) FreeSharedImageSet(set);
 }
