@@ -39,11 +39,9 @@ TEST(SdlWindow, KeysAndClicksArriveAndClosingEndsWithExitCodeZero) {
   CTempDir runtime;
   CTempDir data;
   // No sound card here: the program must run silent when no audio device opens.
-  // The X, D-Bus and audio libraries SDL loads keep blocks to the end (some from
-  // libraries already unloaded), so leak checking is left to the headless runs.
   CProcess app({QUORL_TESTAPP_EXE, "--scale", "1"},
                {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
-                "XDG_CONFIG_HOME=" + data.Path() + "/config", "ASAN_OPTIONS=detect_leaks=0"});
+                "XDG_CONFIG_HOME=" + data.Path() + "/config"});
   ASSERT_TRUE(app.Started());
   ASSERT_TRUE(WaitFor([&] { return app.OutputSoFar().find("started") != std::string::npos; }, 20000))
       << app.OutputSoFar();
