@@ -1,8 +1,9 @@
 #include "frontend/screen_table.h"
 
+#include "frontend/loading_screen.h"
 #include "game/app/screen_switcher.h"
 
 void InstallScreens() {
   ScreenHooks& hooks = InstalledScreenHooks();
-  (void)hooks;
+  hooks.classes[kSlotLoading] = {CreateLoadingScreen, nullptr};
 }

@@ -115,3 +115,68 @@ void RotateRectToSurface(const CSurface* surface, int& x, int& y, int& width, in
   if (surface == nullptr) return;
   TurnRectCorner(surface, x, y, width, height);
 }
+
+void SwapInts(int& a, int& b) {
+  const int t = a;
+  a = b;
+  b = t;
+}
+
+void DrawAntialiasedLine(CApplication* application, int x0, int y0, int x1, int y1, int r, int g, int b,
+                         int startIntensity, int endIntensity) {
+  if (application == nullptr || application->backBuffer_ == nullptr) return;
+  CSurface* target = application->backBuffer_;
+  const bool steep = (y1 > y0 ? y1 - y0 : y0 - y1) > (x1 > x0 ? x1 - x0 : x0 - x1);
+  // Walk along the longer axis, from its lower end.
+  if (steep) {
+    SwapInts(x0, y0);
+    SwapInts(x1, y1);
+  }
+  if (x0 > x1) {
+    SwapInts(x0, x1);
+    SwapInts(y0, y1);
+    SwapInts(startIntensity, endIntensity);
+  }
+  const int length = x1 - x0;
+  const long long slope = length > 0 ? (static_cast<long long>(y1 - y0) * 256) / length : 0;
+  auto plot = [&](int major, int minor, int alpha) {
+    if (alpha <= 0) return;
+    int x = steep ? minor : major;
+    int y = steep ? major : minor;
+    if (x < 0 || y < 0 || x >= target->Width() || y >= target->Height()) return;
+    // Into the stored layout, then a one-pixel span that blends it.
+    RotatePointForSurface(target, x, y);
+    target->DrawHLine(x, x + 1, y, r, g, b, alpha > 255 ? 255 : alpha);
+  };
+  for (int step = 0; step <= length; ++step) {
+    const long long minorFixed = static_cast<long long>(y0) * 256 + slope * step;
+    const int minor = static_cast<int>(minorFixed >> 8);
+    const int fraction = static_cast<int>(minorFixed & 255);
+    const int intensity =
+        length > 0 ? startIntensity + (endIntensity - startIntensity) * step / length : startIntensity;
+    plot(x0 + step, minor, intensity * (256 - fraction) / 256);
+    plot(x0 + step, minor + 1, intensity * fraction / 256);
+    plot(x0 + step, minor - 1, intensity * (256 - fraction) / 1024);
+  }
+}
+
+void AddDirtyRect(CApplication* application, int left, int top, int right, int bottom) {
+  if (application == nullptr || application->backBuffer_ == nullptr) return;
+  if (application->dirtyRectCount_ >= CApplication::kMaxDirtyRects) {
+    application->dirtyRectCount_ = CApplication::kMaxDirtyRects + 1;
+    return;
+  }
+  const int width = application->backBuffer_->Width();
+  const int height = application->backBuffer_->Height();
+  left = left < 0 ? 0 : left;
+  top = top < 0 ? 0 : top;
+  right = right > width ? width : right;
+  bottom = bottom > height ? height : bottom;
+  if (right <= left || bottom <= top) return;
+  application->dirtyRects_[application->dirtyRectCount_++] = DirtyRect{left, top, right, bottom};
+}
+
+void AddDirtyRectForSurface(CApplication* application, int x, int y, CSurface* surface) {
+  if (surface == nullptr) return;
+  AddDirtyRect(application, x, y, x + surface->Width(), y + surface->Height());
+}

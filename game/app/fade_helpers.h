@@ -38,3 +38,16 @@ void RotateBlitRects(const CSurface* source, const CSurface* dest, int& destX, i
                      int& width, int& height, int& sourceX, int& sourceY);
 // A logical rectangle into the surface's stored layout (size exchanged when turned).
 void RotateRectToSurface(const CSurface* surface, int& x, int& y, int& width, int& height);
+
+// Exchanges two integers (the line drawer orders its ends with it).
+void SwapInts(int& a, int& b);
+// An anti-aliased line on the back buffer in one colour, its intensity (0..255) going
+// linearly from start to end; each step blends the pixel on the line and its two
+// neighbours across it by the fractional position. Clipped to the back buffer.
+void DrawAntialiasedLine(CApplication* application, int x0, int y0, int x1, int y1, int r, int g, int b,
+                         int startIntensity, int endIntensity);
+// Adds a rectangle (half-open, logical) clipped to the back buffer to the dirty list;
+// the 401st flags the list as overflowed, which presents the whole frame.
+void AddDirtyRect(CApplication* application, int left, int top, int right, int bottom);
+// The same for a surface drawn with its top-left corner at (x, y).
+void AddDirtyRectForSurface(CApplication* application, int x, int y, CSurface* surface);

@@ -12,6 +12,7 @@
 #include "game/app/layout_metrics.h"
 #include "game/app/screen_switcher.h"
 #include "game/play/board_piece.h"
+#include "game/play/resource_group.h"
 
 class CFont;
 class CGameOptions;
@@ -109,6 +110,7 @@ class CGameApp : public CApplication {
   std::int32_t appliedStonesBrightness_ = 0;
   std::int32_t appliedBackgroundBrightness_ = 0;
   SharedImageSet sharedImages_[kSharedImageSetCount] = {};
+  SoundTable soundTable_;
   LayoutMetrics layout_;
   CRotator* rotator_ = nullptr;
   CString graphicsFolder_;

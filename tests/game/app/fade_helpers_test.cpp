@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/graphics/surface.h"
+#include "engine/ui/application.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST(FadeHelpersTest, FadesLeaveOtherBitDepthsAlone) {
 }
 
 TEST(FadeHelpersTest, ColourEffectCopiesOnlyItsRectangle) {
-  for (int rotation = 0; rotation <= 2; rotation += 2) {
+  for (int rotation = 0; rotation <= 2; ++rotation) {
     SCOPED_TRACE("rotation " + std::to_string(rotation));
     // Logical 6 x 4 source with a distinct colour per pixel, logical 7 x 5 destination.
     auto source = Filled(rotation == 0 ? 6 : 4, rotation == 0 ? 4 : 6, rotation, 0);
@@ -168,6 +169,79 @@ TEST(FadeHelpersTest, RectanglesTurnIntoStoredLayout) {
   EXPECT_EQ(h, 4);
   EXPECT_EQ(sx, 0);
   EXPECT_EQ(sy, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An application with only a back buffer, for the helpers that draw into it.
+class CBareApp : public CApplication {
+ public:
+  void OnPause() override {}
+  bool CreateOptions() override { return false; }
+  bool LoadResources() override { return true; }
+  void GetGraphicsFolder(CString&) override {}
+  void GetSoundFolder(CString&) override {}
+  void GetSaveFolder(CString&) override {}
+  void GetMainPakName(CString&) override {}
+  void GetDisplayPakName(CString&) override {}
+};
+
+TEST(DirtyRectTest, RectanglesAreClippedAndTheFourHundredFirstOverflows) {
+  CBareApp app;
+  app.backBuffer_ = new CSurface(&app);
+  ASSERT_TRUE(app.backBuffer_->Create(320, 240));
+  AddDirtyRect(&app, -10, -5, 20, 30);
+  ASSERT_EQ(app.dirtyRectCount_, 1);
+  EXPECT_EQ(app.dirtyRects_[0].left, 0);
+  EXPECT_EQ(app.dirtyRects_[0].top, 0);
+  EXPECT_EQ(app.dirtyRects_[0].right, 20);
+  AddDirtyRect(&app, 300, 200, 999, 999);
+  EXPECT_EQ(app.dirtyRects_[1].right, 320);
+  EXPECT_EQ(app.dirtyRects_[1].bottom, 240);
+  AddDirtyRect(&app, 400, 10, 500, 20);  // wholly outside: nothing
+  EXPECT_EQ(app.dirtyRectCount_, 2);
+  AddDirtyRectForSurface(&app, 5, 6, app.backBuffer_);
+  EXPECT_EQ(app.dirtyRects_[2].right, 320);
+  while (app.dirtyRectCount_ < CApplication::kMaxDirtyRects) AddDirtyRect(&app, 0, 0, 1, 1);
+  AddDirtyRect(&app, 0, 0, 1, 1);
+  EXPECT_EQ(app.dirtyRectCount_, CApplication::kMaxDirtyRects + 1);
+}
+
+TEST(AntialiasedLineTest, BlendsAlongTheLineFadesAndStaysInside) {
+  CBareApp app;
+  app.backBuffer_ = new CSurface(&app);
+  ASSERT_TRUE(app.backBuffer_->Create(40, 30));
+  app.backBuffer_->Clear(0, 0, 0);
+  // A horizontal line from full white to nothing, partly off the buffer.
+  DrawAntialiasedLine(&app, -5, 10, 60, 10, 255, 255, 255, 255, 0);
+  const std::uint16_t* p = app.backBuffer_->Pixels16();
+  const int red = (p[10 * 40 + 0] >> 11) & 31;
+  const int laterRed = (p[10 * 40 + 39] >> 11) & 31;
+  EXPECT_GT(red, 20);
+  EXPECT_LT(laterRed, red);
+  EXPECT_EQ(p[20 * 40 + 5], 0);  // far from the line: untouched
+
+  // A turned back buffer holds the same picture in its stored layout.
+  for (int rotation : {1, 2}) {
+    CBareApp turned;
+    turned.backBuffer_ = new CSurface(&turned);
+    turned.backBuffer_->SetRotation(rotation);
+    ASSERT_TRUE(turned.backBuffer_->Create(30, 40));
+    turned.backBuffer_->Clear(0, 0, 0);
+    DrawAntialiasedLine(&turned, -5, 10, 60, 10, 255, 255, 255, 255, 0);
+    for (int x = 0; x < 40; ++x) {
+      for (int y = 8; y < 13; ++y) {
+        EXPECT_EQ(LogicalPixel(*turned.backBuffer_, x, y), p[y * 40 + x]) << rotation << " " << x << "," << y;
+      }
+    }
+  }
+  int a = 3;
+  int b = 7;
+  SwapInts(a, b);
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, 3);
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+#include "game/play/quest_level.h"
+
+#include <cstdio>
+
+#include "engine/io/memory_stream.h"
+#include "engine/io/stream.h"
+#include "engine/ui/application.h"
+#include "game/app/text_file.h"
+
+namespace {
+
+constexpr const char* kLevelFolder = "Levels\\";
+constexpr const char* kSectionKey = "level";
+constexpr int kStonesItems = 2 * kWorldColourCount;  // weight and crack flag per colour
+constexpr int kWeightExtraShift = 8;
+
+const char* const kWorldSuffixes[kQuestWorldCount] = {"wood.txt", "fire.txt", "water.txt", "metal.txt",
+                                                      "aether.txt"};
+
+// "RowPowerup" .. "MixerPowerup" in PowerUpKind order.
+const char* const kPowerUpKeys[kQuestPowerUpKinds] = {"RowPowerup",       "ColumnPowerup", "ColorPickPowerup",
+                                                      "FlashbombPowerup", "PaintPowerup",  "MixerPowerup"};
+
+const char* NameOf(const QuestLevel& level) {
+  return level.parameterFileName.Length() > 0 ? level.parameterFileName.Text() : "(unnamed)";
+}
+
+void ReadWeightList(const CString& value, std::int32_t* weights, int count) {
+  CString items[kWorldColourCount];
+  SplitList(value, count, items);
+  for (int i = 0; i < count; ++i) weights[i] = ParseFixed(items[i], kWeightExtraShift);
+}
+
+void ReportMissingSection(const QuestLevel& level) {
+  if (!level.sectionFound) {
+    std::fprintf(stderr, "quorl: parameter file %s has no section level = %s; the board has no weights\n",
+                 NameOf(level), level.sectionName.Text());
+  }
+}
+
+}  // namespace
+
+const char* QuestWorldSuffix(int world) {
+  if (world < 1 || world > kQuestWorldCount) return nullptr;
+  return kWorldSuffixes[world - 1];
+}
+
+CString QuestBoardFileName(int world, int stage) {
+  CString name;
+  const char* suffix = QuestWorldSuffix(world);
+  if (suffix != nullptr) name.Format("%d-%02d_%s", world, stage, suffix);
+  return name;
+}
+
+CString QuestBoardMember(int world, int stage) {
+  CString member;
+  CString name = QuestBoardFileName(world, stage);
+  if (name.Length() > 0) member.Format("%s%s", kLevelFolder, name.Text());
+  return member;
+}
+
+CString QuestParameterMember(int world) {
+  CString member;
+  member.Format("%slevels%d.txt", kLevelFolder, world);
+  return member;
+}
+
+void BeginQuestLevel(QuestLevel& level, int world, int stage) {
+  level = QuestLevel{};
+  level.world = world;
+  level.stage = stage;
+  level.sectionName.Format("\"%s\"", QuestBoardFileName(world, stage).Text());
+  level.parameterFileName = QuestParameterMember(world);
+}
+
+bool ParseLevelKey(QuestLevel& level, const CString& key, const CString& value) {
+  if (!level.inSection) {
+    if (!level.sectionDone && key.EqualsText(kSectionKey) && value.Equals(level.sectionName)) {
+      level.inSection = true;
+      level.sectionFound = true;
+    }
+    return true;
+  }
+  if (key.EqualsText(kSectionKey)) {
+    level.inSection = false;
+    level.sectionDone = true;
+    return true;
+  }
+
+  QuestLevelParams& p = level.params;
+  if (key.EqualsText("stones")) {
+    CString items[kStonesItems];
+    SplitList(value, kStonesItems, items);
+    for (int i = 0; i < kWorldColourCount; ++i) {
+      p.stoneWeights[i] = ParseFixed(items[2 * i], kWeightExtraShift);
+      p.crackingColours[i] = ParseBool(items[2 * i + 1]) ? 1 : 0;
+    }
+  }
+  if (key.EqualsText("ColorPowerup")) ReadWeightList(value, p.colourStoneWeights, kWorldColourCount);
+  if (key.EqualsText("ColorMixPowerup")) p.mixWeight = ParseFixed(value, kWeightExtraShift);
+  if (key.EqualsText("Obsidian")) p.obsidianWeight = ParseFixed(value, kWeightExtraShift);
+  for (int i = 0; i < kQuestPowerUpKinds; ++i) {
+    if (key.EqualsText(kPowerUpKeys[i])) p.powerUpParams[i] = ParseFixed(value, kWeightExtraShift);
+  }
+  if (key.EqualsText("SpreadObsidianRocks")) p.spreadInterval = ParseInt(value);
+  if (key.EqualsText("Time")) p.stageTime = ParseFixed(value, 0) >> kTextFixedShift;
+  if (key.EqualsText("StonesToPowerup")) {
+    p.stonesToPowerUp = ParseInt(value);
+    if (p.stonesToUpgrade <= 0) p.stonesToUpgrade = p.stonesToPowerUp;
+  }
+  if (key.EqualsText("StonesToUpgrade")) p.stonesToUpgrade = ParseInt(value);
+  if (key.EqualsText("intro") || key.EqualsText("intro2") || key.EqualsText("intro3")) {
+    if (p.introCount < kMaxIntroScripts) {
+      p.introScripts[p.introCount] = value;
+      ++p.introCount;
+    } else {
+      std::fprintf(stderr, "quorl: parameter file %s: section %s has more than %d intro lines; %s is left out\n",
+                   NameOf(level), level.sectionName.Text(), kMaxIntroScripts, value.Text());
+    }
+  }
+  return true;
+}
+
+void ReadLevelSection(CStream& stream, QuestLevel& level) {
+  while (!level.sectionDone) {
+    CString line = ReadTextLine(stream);
+    if (line.Length() == 0) return;
+    CString key;
+    CString value;
+    if (!SplitKeyValue(line, key, value)) return;
+    ParseLevelKey(level, key, value);
+  }
+}
+
+void DeriveLevelValues(QuestLevel& level) {
+  const QuestLevelParams& p = level.params;
+  QuestLevelDerived& d = level.derived;
+  d = QuestLevelDerived{};
+  for (int i = 0; i < kWorldColourCount; ++i) {
+    if ((p.stoneWeights[i] >> kBoardCodeWeightShift) != 0) ++d.coloursInPlay;
+    d.boardCodeWeights[kBoardCodeFirstColour + i] = p.stoneWeights[i] >> kBoardCodeWeightShift;
+    d.boardCodeWeights[kBoardCodeFirstColourStone + i] = p.colourStoneWeights[i] >> kBoardCodeWeightShift;
+  }
+  d.boardCodeWeights[kBoardCodeMix] = p.mixWeight >> kBoardCodeWeightShift;
+  d.boardCodeWeights[kBoardCodeObsidian] = p.obsidianWeight >> kBoardCodeWeightShift;
+  for (int i = 0; i < kBoardCodeWeightCount; ++i) d.boardCodeTotal += d.boardCodeWeights[i];
+  for (int i = 0; i < kQuestPowerUpKinds; ++i) {
+    d.powerUpWeights[i] = p.powerUpParams[i] >> kPowerUpWeightShift;
+    d.powerUpTotal += d.powerUpWeights[i];
+  }
+  d.spreadCountdown = p.spreadInterval;
+}
+
+bool ReadQuestLevel(CStream& boardFile, CStream& parameterFile, int world, int stage, DisplayKind kind,
+                    QuestLevel& level) {
+  if (QuestWorldSuffix(world) == nullptr) {
+    std::fprintf(stderr, "quorl: there is no Quest world %d\n", world);
+    return false;
+  }
+  BeginQuestLevel(level, world, stage);
+  BeginBoardFile(level.board, kind, QuestBoardMember(world, stage));
+  if (!ReadBoardFile(boardFile, level.board)) return false;
+  ReadLevelSection(parameterFile, level);
+  ReportMissingSection(level);
+  DeriveLevelValues(level);
+  return true;
+}
+
+bool LoadQuestLevel(CApplication* application, int world, int stage, QuestLevel& level) {
+  if (application == nullptr) return false;
+  if (QuestWorldSuffix(world) == nullptr) {
+    std::fprintf(stderr, "quorl: there is no Quest world %d\n", world);
+    return false;
+  }
+  BeginQuestLevel(level, world, stage);
+  const CString boardMember = QuestBoardMember(world, stage);
+  BeginBoardFile(level.board, application->GetDisplayKind(), boardMember);
+
+  CString folder;
+  application->GetAppFolder(folder);
+  CMemoryStream* stream = application->CreateMemoryStream();
+  if (stream == nullptr) return false;
+
+  CString path;
+  CString::Concat(path, folder, boardMember);
+  if (!stream->Open(application, path, kStreamRead)) {
+    std::fprintf(stderr, "quorl: board file %s could not be opened\n", boardMember.Text());
+    delete stream;
+    return false;
+  }
+  const bool boardRead = ReadBoardFile(*stream, level.board);
+  stream->Close();
+  if (!boardRead) {
+    delete stream;
+    return false;
+  }
+
+  CString::Concat(path, folder, level.parameterFileName);
+  if (!stream->Open(application, path, kStreamRead)) {
+    std::fprintf(stderr, "quorl: parameter file %s could not be opened\n", level.parameterFileName.Text());
+    delete stream;
+    return false;
+  }
+  ReadLevelSection(*stream, level);
+  stream->Close();
+  delete stream;
+
+  ReportMissingSection(level);
+  DeriveLevelValues(level);
+  return true;
+}
