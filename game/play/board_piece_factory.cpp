@@ -1,6 +1,7 @@
 #include <new>
 
 #include "game/play/board_piece.h"
+#include "game/play/resource_group.h"
 #include "game/play/stone.h"
 
 CBoardPiece* CPieceFactory::Create(int kind) const {
@@ -21,8 +22,12 @@ CBoardPiece* CPieceFactory::Create(int kind) const {
       return new (std::nothrow) CPowerUpStone(app_);
     case kPieceKindGoldStone:
       return new (std::nothrow) CGoldStone(app_);
+    case kPieceKindUiImageGroup:
+    case kPieceKindStoneImageGroup:
+    case kPieceKindGameplayImageGroup:
+    case kPieceKindSoundGroup:
+      return CreateResourceGroup(app_, kind);
     default:
-      // The resource groups (kinds 0..3) join here once they are built.
       return nullptr;
   }
 }

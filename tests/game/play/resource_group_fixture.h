@@ -127,6 +127,8 @@ class ResourceGroupFixture : public EngineFixture {
       if (except.count(p.name) == 0) PutPicture(p.name, Sheet(p.frames, p.columns));
     }
   }
+  // The picture no longer decodes.
+  void Spoil(const std::string& name) { pak->Put(graphicsFolder + name + ".png", {}); }
   CRecordingSound& UseRecordingSound() {
     auto* sound = new CRecordingSound(app.get());
     app->soundManager_ = sound;  // the application deletes it

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/image_loader.h"
 #include "engine/graphics/surface.h"
 #include "engine/platform/heap.h"
 #include "tests/game/play/resource_group_fixture.h"
@@ -101,7 +102,10 @@ TEST_F(ResourceGroupTest, EachImageGroupFillsItsSetsAndGivesThemBackWhenDestroye
       EXPECT_EQ(set.referenceCount, 1) << c.name << ", set " << c.sets[i];
       for (std::uint32_t f = 0; f < set.frameCount; ++f) {
         ASSERT_NE(set.frames[f], nullptr) << c.name << ", set " << c.sets[i] << " frame " << f;
-        EXPECT_NE(set.frames[f]->Alpha(), nullptr) << c.name << ": the alpha plane is kept";
+        // Strips keep their alpha plane; set 0 holds two plain pictures.
+        if (c.sets[i] != 0) {
+          EXPECT_NE(set.frames[f]->Alpha(), nullptr) << c.name << ", set " << c.sets[i];
+        }
       }
     }
     group.reset();
@@ -130,8 +134,8 @@ TEST_F(ResourceGroupTest, AGroupThatFailsHalfWayGivesBackWhatItTookAndLoadsWhole
       {"gameplay: the gold stone", kPieceKindGameplayImageGroup, "stones\\_pak_stone_gold", kGameplaySets},
   };
   for (const Case& c : cases) {
-    SetUp();
-    PutGroupPictures({c.missing});
+    PutGroupPictures();
+    Spoil(c.missing);
     std::unique_ptr<CBoardPiece> group(CreateResourceGroup(app.get(), c.kind));
     ASSERT_NE(group, nullptr) << c.name;
     auto* images = dynamic_cast<CImageGroup*>(group.get());
@@ -150,7 +154,6 @@ TEST_F(ResourceGroupTest, AGroupThatFailsHalfWayGivesBackWhatItTookAndLoadsWhole
 
     group.reset();
     ExpectEmpty(c.sets, std::string(c.name) + ", destroyed");
-    TearDown();
   }
 }
 
@@ -224,7 +227,7 @@ TEST_F(ResourceGroupTest, ReloadReadsTheFilesAgainAndAFailedReloadHoldsNothing) 
   EXPECT_EQ(FirstPixel(21), Rgb565(200 >> 3, 200 >> 2, 200 >> 3));
   ExpectHeld(kGameplaySets, 1, "reloaded");
 
-  pak->Put(graphicsFolder + "stones\\_pak_stone_powerups.png", {});
+  Spoil("stones\\_pak_stone_powerups");
   EXPECT_FALSE(gameplay.Reload());
   EXPECT_STREQ(gameplay.MissingFile().Text(), "stones\\_pak_stone_powerups");
   ExpectEmpty(kGameplaySets, "after the failed reload");
