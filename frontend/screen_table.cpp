@@ -2,8 +2,10 @@
 
 #include "frontend/loading_screen.h"
 #include "game/app/screen_switcher.h"
+#include "game/play/game_screen.h"
 
 void InstallScreens() {
   ScreenHooks& hooks = InstalledScreenHooks();
   hooks.classes[kSlotLoading] = {CreateLoadingScreen, nullptr};
+  InstallQuestBoardScreen(hooks);
 }

@@ -39,6 +39,10 @@ struct HostConfig {
   bool virtualClock = false;
   bool endOnSignal = false;     // SIGTERM/SIGINT close the window (set for real runs)
   std::string registryPath;     // key/value file; empty: $XDG_CONFIG_HOME/quorl/registry.txt
+  // --warp W S, a testing aid: once loading is done a Quest run starts at world W
+  // (1..5), stage S (1..25) in place of the main menu. 0: no warp.
+  int warpWorld = 0;
+  int warpStage = 0;
 };
 
 // Parses the command line. Answers 0 to run, or 1 with a message already printed

@@ -7,6 +7,7 @@
 #include "engine/platform/shell.h"
 #include "engine/ui/widget.h"
 #include "game/app/game_app.h"
+#include "host/config.h"
 
 namespace {
 
@@ -76,9 +77,18 @@ bool CGameApp::OnCommand(CWidget*, int command, int p1, int p2) {
       }
       return true;
     }
-    case kAppCmdLoaded:
-      OnCommand(this, kAppCmdMainMenu, 0, 0);
+    case kAppCmdLoaded: {
+      // The testing aid --warp: straight into a Quest stage, through the usual commands.
+      const host::HostConfig& config = host::Config();
+      if (config.warpWorld > 0) {
+        NewRun(kRunModeQuest);
+        run_.level = (config.warpWorld - 1) * 25 + config.warpStage;
+        OnCommand(this, kAppCmdPlayStage, 0, 0);
+      } else {
+        OnCommand(this, kAppCmdMainMenu, 0, 0);
+      }
       return true;
+    }
     case kAppCmdMainMenu:
       Switched(ShowMainMenu(), kSlotMainMenu);
       return true;

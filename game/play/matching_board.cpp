@@ -165,8 +165,8 @@ CBoardPiece* CMatchingBoard::StoneAtCell(int column, int row) {
   return StoneAtPoint(columnCentres_[column], rowCentres_[row]);
 }
 
-// Exact division: the design's truncated reciprocal (256 / cell size) sends the first
-// pixels of every cell far from the corner to the cell before on all display kinds.
+// Exact division: a truncated reciprocal (256 / cell size) would send the first pixels
+// of cells far from the corner to the cell before, on every display kind.
 int CMatchingBoard::XToColumn(int x) const { return FloorDiv(x, cellWidth_); }
 int CMatchingBoard::YToRow(int y) const { return FloorDiv(y, cellHeight_); }
 

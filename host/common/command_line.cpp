@@ -17,6 +17,8 @@ namespace {
 constexpr int kMaxScale = 16;
 constexpr int kMaxPanelSide = 4096;
 constexpr int kMinPanelSide = 16;
+constexpr int kWarpWorlds = 5;
+constexpr int kWarpStages = 25;
 
 const char kUsage[] =
     "Usage: %s [options]\n"
@@ -32,6 +34,7 @@ const char kUsage[] =
     "  --shots DIR           save the last frame, and frames the script marks, as PNG\n"
     "  --seed N              seed of the random numbers\n"
     "  --virtual-clock       time moves only as the run asks: the same run every time\n"
+    "  --warp W S            after loading, play Quest world W (1..5), stage S (1..25)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n";
 
@@ -140,6 +143,18 @@ int ParseCommandLine(int argc, char** argv, HostConfig* config) {
       parsed.seedGiven = true;
     } else if (option == "--virtual-clock") {
       parsed.virtualClock = true;
+    } else if (option == "--warp") {
+      // Two values, so never in the --option=value form.
+      if (hasValue) return fail("--warp takes its world and stage as two words: --warp W S");
+      if (i + 2 >= argc) return fail("--warp needs a world and a stage: --warp W S");
+      long long world = 0;
+      long long stage = 0;
+      if (!ParseNumber(argv[i + 1], 1, kWarpWorlds, &world) || !ParseNumber(argv[i + 2], 1, kWarpStages, &stage))
+        return fail("--warp wants a world 1..5 and a stage 1..25, not '" + std::string(argv[i + 1]) + " " +
+                    std::string(argv[i + 2]) + "'");
+      parsed.warpWorld = static_cast<int>(world);
+      parsed.warpStage = static_cast<int>(stage);
+      i += 2;
     } else {
       return fail("unknown option '" + std::string(argv[i]) + "'");
     }

@@ -1,0 +1,416 @@
+// The shipped Quest boards on the real resources: every board and its section loads on
+// every display kind, the HUD frames the board gives up are gone, pictures of a first
+// and a late stage are written into the build folder, and a bot that only taps wins
+// every board within its stage time from a fixed seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/font.h"
+#include "game/app/game_app_fixture.h"
+#include "game/play/board_effect.h"
+#include "game_screen_fixture.h"
+#include "host/common/backend.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr int kQuestStages[] = {1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 21, 22, 23, 24};
+constexpr std::uint32_t kBotSeed = 20240917;
+
+int LevelOf(int world, int stage) { return (world - 1) * 25 + stage; }
+
+std::string BuildFolder() {
+  std::string exe = QUORL_EXE;
+  return exe.substr(0, exe.find_last_of('/') + 1);
+}
+
+class QuestBoardPlayTest : public ResourceBoardFixture {
+ protected:
+  void SavePicture(const std::string& name) {
+    CSurface* target = app->backBuffer_;
+    ASSERT_TRUE(host::internal::WritePng565(BuildFolder() + name, target->Pixels16(), target->RawWidth(),
+                                            target->RawHeight()));
+  }
+};
+
+TEST_F(QuestBoardPlayTest, EveryBoardLoadsOnEveryDisplayKind) {
+  for (const KindSize& kind : kKindSizes) {
+    ASSERT_TRUE(MakeApp(kind.width, kind.height)) << kind.name;
+    for (int world = 1; world <= 5; ++world) {
+      for (int stage : kQuestStages) {
+        const std::string where = std::string(kind.name) + ", board " + std::to_string(world) + "-" + std::to_string(stage);
+        testing::internal::CaptureStderr();
+        CGameScreen* screen = Open(LevelOf(world, stage));
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(screen, nullptr) << where << "\n" << err;
+        EXPECT_TRUE(err.empty()) << where << "\n" << err;
+        EXPECT_GT(screen->goalCounter_, 0) << where;
+        int present = 0;
+        for (int r = 0; r < kBoardRows; ++r) {
+          for (int c = 0; c < kBoardColumns; ++c) present += screen->Cell(r, c).kind != kCellNone ? 1 : 0;
+        }
+        EXPECT_EQ(screen->Stones().Count(), present) << where;
+        EXPECT_GT(screen->params_.stageTime, 0) << where;
+        EXPECT_NE(screen->quorlPicture_, nullptr) << where;
+        // The frames the board bakes or never shows are gone from the shared sets.
+        SharedImageSet* big = app->SharedImages(CGameScreen::kSetBigTexts);
+        ASSERT_NE(big->frames, nullptr) << where;
+        EXPECT_EQ(big->frames[3], nullptr) << where;
+        EXPECT_EQ(big->frames[4], nullptr) << where;
+        EXPECT_NE(big->frames[2], nullptr) << where;
+        if (app->GetDisplayKind() != kDisplayKindSmall) {
+          SharedImageSet* menu = app->SharedImages(CGameScreen::kSetMenuButton);
+          EXPECT_EQ(menu->frames[0], nullptr) << where;
+          EXPECT_EQ(menu->frames[1], nullptr) << where;
+          EXPECT_NE(menu->frames[2], nullptr) << where;
+          EXPECT_NE(screen->MenuButton(), nullptr) << where;
+        } else {
+          EXPECT_EQ(screen->MenuButton(), nullptr) << where;
+        }
+      }
+    }
+    DropScreen();
+    // Every set the boards took is given back.
+    for (int set : {CGameScreen::kSetBigTexts, CGameScreen::kSetGlow, CGameScreen::kSetPowerUpNames}) {
+      EXPECT_EQ(app->SharedImages(set)->referenceCount, 0) << kind.name << " set " << set;
+    }
+  }
+}
+
+TEST_F(QuestBoardPlayTest, PicturesOfAFirstAndALateStageOnEveryKind) {
+  for (const KindSize& kind : kKindSizes) {
+    ASSERT_TRUE(MakeApp(kind.width, kind.height)) << kind.name;
+    for (int level : {LevelOf(1, 1), LevelOf(5, 24)}) {
+      host::SeedRand(kBotSeed);
+      ASSERT_NE(Open(level), nullptr) << kind.name << " level " << level;
+      for (int t = 0; t < 40; ++t) board->Tick();
+      ASSERT_EQ(board->gameState_, kGameStatePlay) << kind.name;
+      board->Draw();
+      char name[64];
+      std::snprintf(name, sizeof name, "board-%dx%d-%d-%02d.png", kind.width, kind.height, board->world_,
+                    board->stage_);
+      SavePicture(name);
+      // The stage background frames the board; the board itself is not the background.
+      const std::uint16_t* pixels = app->backBuffer_->Pixels16();
+      const int w = app->backBuffer_->RawWidth();
+      int differing = 0;
+      for (int y = board->boardY_; y < board->boardY_ + board->boardHeight_; y += 3) {
+        for (int x = board->boardX_; x < board->boardX_ + board->boardWidth_; x += 3) {
+          differing += pixels[y * w + x] != pixels[board->boardY_ * w + board->boardX_] ? 1 : 0;
+        }
+      }
+      EXPECT_GT(differing, 50) << kind.name << ": the board shows its stones and cells";
+    }
+  }
+}
+
+TEST_F(QuestBoardPlayTest, MatchCountsOfTenAndMoreUseTheBigFont) {
+  ASSERT_TRUE(MakeApp(320, 240));
+  ASSERT_NE(Open(1), nullptr);
+  board->ShowMatchCount(9, 100, 100);
+  board->ShowMatchCount(10, 100, 100);
+  auto* nine = static_cast<CFloatingText*>(board->effects_[0]);
+  auto* ten = static_cast<CFloatingText*>(board->effects_[1]);
+  EXPECT_EQ(nine->LineHeight(), app->SmallFont()->LineHeight());
+  EXPECT_EQ(ten->LineHeight(), app->BigFont()->LineHeight());
+  EXPECT_NE(app->SmallFont()->LineHeight(), app->BigFont()->LineHeight());
+  EXPECT_STREQ(ten->LineText(0), "10 match!");
+}
+
+// ---------------------------------------------------------------- the bot
+
+struct Move {
+  int column = -1;
+  int row = -1;
+  int useful = -1;  // covered goal cells the group would crack
+  int size = 0;
+};
+
+bool Settled(CGameScreen* screen) {
+  if (screen->settlePending_ != 0) return false;
+  for (int i = 0; i < screen->Stones().Count(); ++i) {
+    if (screen->Stones().At(i)->HasFlag(kPieceDisappearing | kPieceDead)) return false;
+  }
+  return true;
+}
+
+// The largest group over covered goal cells, else the largest group; with no group, a
+// colour stone (which takes its colour and refills the board).
+Move ChooseMove(CGameScreen* screen) {
+  Move best;
+  bool seen[kBoardRows][kBoardColumns] = {};
+  for (int row = 0; row < kBoardRows; ++row) {
+    for (int column = 0; column < kBoardColumns; ++column) {
+      auto* stone = static_cast<CStone*>(screen->StoneAtCell(column, row));
+      if (stone == nullptr || seen[row][column] || stone->Code() < 0 ||
+          (stone->Code() > kStoneColourLast && stone->Code() != kStoneGold)) {
+        continue;
+      }
+      int count = 0;
+      if (!screen->TagGroup(column, row, &count)) continue;
+      int useful = 0;
+      for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardColumns; ++c) {
+          if (screen->visited_[r][c] == 0) continue;
+          seen[r][c] = true;
+          const BoardCell& cell = screen->Cell(r, c);
+          CBoardPiece* member = screen->StoneAtCell(c, r);
+          if (cell.kind == kCellQuorl && cell.layers > 0 && member != nullptr && !member->HasFlag(kPieceNoCrack) &&
+              screen->IsCrackingColour(static_cast<CStone*>(member)->Code())) {
+            ++useful;
+          }
+        }
+      }
+      if (useful > best.useful || (useful == best.useful && count > best.size)) {
+        best = Move{column, row, useful, count};
+      }
+    }
+  }
+  screen->ClearTags();
+  if (best.column >= 0) return best;
+  for (int row = 0; row < kBoardRows; ++row) {
+    for (int column = 0; column < kBoardColumns; ++column) {
+      auto* stone = static_cast<CStone*>(screen->StoneAtCell(column, row));
+      if (stone != nullptr && stone->Code() >= kStoneColorStoneFirst && stone->Code() <= kStoneMix) {
+        return Move{column, row, 0, 1};
+      }
+    }
+  }
+  return best;
+}
+
+struct BotResult {
+  int level = 0;
+  bool won = false;
+  int ticksLeft = 0;     // at the end
+  int leastTicksLeft = 0;  // the tightest moment of the run
+  int stageTicks = 0;
+  int taps = 0;
+  int ticks = 0;
+};
+
+// Ticks the bot waits on a settled board before it taps: 0 by default; set
+// QUORL_BOT_THINK_TICKS to see the margins of a slower player.
+int ThinkTicks() {
+  const char* value = std::getenv("QUORL_BOT_THINK_TICKS");
+  return value != nullptr ? std::atoi(value) : 0;
+}
+
+BotResult PlayWithBot(CGameScreen* screen, int level) {
+  const int think = ThinkTicks();
+  int waited = 0;
+  BotResult result;
+  result.level = level;
+  while (screen->gameState_ == kGameStateFadeIn) screen->Tick();
+  result.stageTicks = screen->TimerBar()->TotalTicks();
+  result.leastTicksLeft = screen->TimerBar()->TicksLeft();
+  for (int tick = 0; tick < 100000; ++tick) {
+    if (screen->gameState_ == kGameStateWon) {
+      result.won = true;
+      break;
+    }
+    if (screen->gameState_ != kGameStatePlay && screen->gameState_ != kGameStateMixer) break;
+    if (screen->gameState_ == kGameStatePlay && Settled(screen) && waited++ >= think) {
+      waited = 0;
+      const Move move = ChooseMove(screen);
+      if (move.column >= 0) {
+        const int x = screen->ColumnCentre(move.column) >> 8;
+        const int y = screen->RowCentre(move.row) >> 8;
+        screen->OnPointer(x, y, kPointerDown);
+        screen->OnPointer(x, y, kPointerUp);
+        ++result.taps;
+      }
+    }
+    if (screen->gameState_ == kGameStateWon) {
+      result.won = true;
+      break;
+    }
+    screen->Tick();
+    ++result.ticks;
+    result.leastTicksLeft = std::min(result.leastTicksLeft, screen->TimerBar()->TicksLeft());
+  }
+  result.ticksLeft = screen->TimerBar() != nullptr ? screen->TimerBar()->TicksLeft() : 0;
+  return result;
+}
+
+// One world a test, so that each stays short.
+class QuestBotTest : public QuestBoardPlayTest, public testing::WithParamInterface<int> {};
+
+TEST_P(QuestBotTest, WinsEveryBoardOfTheWorldWithinItsStageTime) {
+  ASSERT_TRUE(MakeApp(320, 240));
+  std::vector<BotResult> results;
+  const int world = GetParam();
+  {
+    for (int stage : kQuestStages) {
+      const int level = LevelOf(world, stage);
+      host::SeedRand(kBotSeed + static_cast<std::uint32_t>(level));
+      app->run_ = GameRun{kRunModeQuest, level, 0, 3, 0};
+      ASSERT_NE(Open(level), nullptr) << level;
+      const BotResult result = PlayWithBot(board, level);
+      EXPECT_TRUE(result.won) << "board " << world << "-" << stage << " after " << result.taps << " taps, "
+                              << result.ticks << " ticks; lost: " << (board->noMoves_ ? "no moves" : "time");
+      results.push_back(result);
+    }
+  }
+  std::sort(results.begin(), results.end(),
+            [](const BotResult& a, const BotResult& b) { return a.leastTicksLeft < b.leastTicksLeft; });
+  std::ofstream report(BuildFolder() + "quest-bot-margins-" + std::to_string(world) + ".txt");
+  for (const BotResult& r : results) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%d-%02d %s: at least %.1f s of %.0f s left, %.1f s at the end, %d taps, %.1f s played\n",
+                  (r.level - 1) / 25 + 1, (r.level - 1) % 25 + 1, r.won ? "won" : "LOST", r.leastTicksLeft / 33.0,
+                  r.stageTicks / 33.0, r.ticksLeft / 33.0, r.taps, r.ticks / 33.0);
+    report << line;
+  }
+  // Every removal pays more time than its animation takes, so a player who never waits
+  // never runs short; the boards that take longest against their stage time are the
+  // ones a slower player feels first.
+  std::vector<BotResult> longest = results;
+  std::sort(longest.begin(), longest.end(), [](const BotResult& a, const BotResult& b) {
+    return static_cast<double>(a.ticks) / a.stageTicks > static_cast<double>(b.ticks) / b.stageTicks;
+  });
+  for (std::size_t i = 0; i < longest.size() && i < 5; ++i) {
+    std::printf("longest %zu: board %d-%02d, %.1f s of play for a %.0f s stage\n", i + 1,
+                (longest[i].level - 1) / 25 + 1, (longest[i].level - 1) % 25 + 1, longest[i].ticks / 33.0,
+                longest[i].stageTicks / 33.0);
+  }
+  for (std::size_t i = 0; i < results.size() && i < 5; ++i) {
+    std::printf("tightest %zu: board %d-%02d, never below %.1f s of %.0f s\n", i + 1, (results[i].level - 1) / 25 + 1,
+                (results[i].level - 1) % 25 + 1, results[i].leastTicksLeft / 33.0, results[i].stageTicks / 33.0);
+  }
+}
+
+// The application's own way in and out: its switcher makes the board from the screen
+// table, the stylus and the keys come through the application, and the board's
+// commands change the screen.
+class QuestBoardFlowTest : public QuestBoardPlayTest {
+ protected:
+  void SetUp() override {
+    QuestBoardPlayTest::SetUp();
+    InstallProbeScreens();
+    InstallQuestBoardScreen(InstalledScreenHooks());
+  }
+  void TearDown() override {
+    EndApp();
+    ResetScreenHooks();
+  }
+  CGameScreen* Board() { return static_cast<CGameScreen*>(app->Screen(kSlotQuestBoard)); }
+  void TapThroughTheApplication(CGameScreen* screen, int column, int row) {
+    const int x = screen->ColumnCentre(column) >> 8;
+    const int y = screen->RowCentre(row) >> 8;
+    app->OnPointer(x, y, kPointerDown);
+    app->OnPointer(x, y, kPointerUp);
+  }
+  // Ticks the application (its focus is the board) until the board sends its command,
+  // inside which the application replaces it.
+  int TicksUntilCommand(int limit) {
+    const std::size_t before = app->commands.size();
+    for (int t = 1; t <= limit; ++t) {
+      app->Tick();
+      if (app->commands.size() > before) return t;
+    }
+    return limit + 1;
+  }
+};
+
+TEST_F(QuestBoardFlowTest, StagePlaysFromFadeInToTheLevelSelectorThroughTheApplication) {
+  for (const KindSize& kind : kKindSizes) {
+    ASSERT_TRUE(MakeApp(kind.width, kind.height)) << kind.name;
+    app->forward = true;
+    host::SeedRand(kBotSeed);
+    app->NewRun(kRunModeQuest);
+    ASSERT_TRUE(app->ShowQuestBoard()) << kind.name;
+    CGameScreen* screen = Board();
+    ASSERT_NE(screen, nullptr) << kind.name;
+    EXPECT_EQ(screen->GetRect().width, app->backBuffer_->Width()) << kind.name;
+    EXPECT_TRUE(app->ScreenAcceptsPlayKeys()) << kind.name;
+    while (screen->gameState_ == kGameStateFadeIn) app->Tick();
+    // The first key shows the cursor; Select then commits what lies under it.
+    app->OnKey(kActionRight, 1);
+    app->OnKey(kActionRight, 0);
+    EXPECT_EQ(screen->cursorShown_, 1) << kind.name;
+    int taps = 0;
+    for (int t = 0; t < 20000 && screen->gameState_ == kGameStatePlay; ++t) {
+      if (Settled(screen)) {
+        const Move move = ChooseMove(screen);
+        ASSERT_GE(move.column, 0) << kind.name;
+        TapThroughTheApplication(screen, move.column, move.row);
+        ++taps;
+      }
+      app->Tick();
+    }
+    ASSERT_EQ(screen->gameState_, kGameStateWon) << kind.name << " after " << taps << " taps";
+    EXPECT_EQ(app->Run().level, 2) << kind.name;
+    // A key release after the first 66 ticks leaves; the fade-out ends with the selector.
+    for (int t = 0; t < CGameScreen::kWonLeaveTicks; ++t) app->Tick();
+    app->OnKey(kActionSelect, 1);
+    app->OnKey(kActionSelect, 0);
+    EXPECT_EQ(screen->gameState_, kGameStateFadeOut) << kind.name;
+    EXPECT_EQ(TicksUntilCommand(20), 11) << kind.name;
+    EXPECT_EQ(CurrentSlot(*app), kSlotLevelSelect) << kind.name;
+    ASSERT_FALSE(app->commands.empty());
+    EXPECT_EQ(app->commands.front().command, kAppCmdQuestRun) << kind.name;
+    EXPECT_EQ(app->commands.front().p1, 1) << kind.name;
+  }
+}
+
+TEST_F(QuestBoardFlowTest, LostLifeReplaysTheStageOnANewBoardAndGameOverShowsTheScores) {
+  ASSERT_TRUE(MakeApp(320, 240));
+  app->forward = true;
+  app->NewRun(kRunModeQuest);
+  app->run_.lives = 1;
+  ASSERT_TRUE(app->ShowQuestBoard());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    CGameScreen* screen = Board();
+    ASSERT_NE(screen, nullptr) << attempt;
+    while (screen->gameState_ == kGameStateFadeIn) app->Tick();
+    screen->TimerBar()->SetTime(1 << 8);  // a second to lose
+    while (screen->gameState_ == kGameStatePlay) app->Tick();
+    ASSERT_EQ(screen->gameState_, kGameStateEnded) << attempt;
+    // The end panel waits for the stylus.
+    app->OnPointer(5, 5, kPointerDown);
+    app->OnPointer(5, 5, kPointerUp);
+    EXPECT_EQ(TicksUntilCommand(20), 11) << attempt;
+    if (attempt == 0) {
+      EXPECT_EQ(CurrentSlot(*app), kSlotQuestBoard) << "a new attempt at the same stage";
+      EXPECT_NE(Board(), nullptr);
+      EXPECT_EQ(app->Run().lives, 0);
+    }
+  }
+  EXPECT_EQ(CurrentSlot(*app), kSlotHighScores);
+  EXPECT_EQ(app->Run().lives, -1);
+}
+
+TEST_F(QuestBoardFlowTest, TheApplicationsMenuAndPauseQuestionsReachTheBoard) {
+  ASSERT_TRUE(MakeApp(320, 240));
+  int opened = 0;
+  static int* openedCount;
+  openedCount = &opened;
+  InstalledBoardScreenHooks().createMenuPage = [](CGameApp& a, CWidget& b, int) -> CWidget* {
+    ++*openedCount;
+    return new CWidget(&b, &a);
+  };
+  app->NewRun(kRunModeQuest);
+  ASSERT_TRUE(app->ShowQuestBoard());
+  CGameScreen* screen = Board();
+  while (screen->gameState_ == kGameStateFadeIn) app->Tick();
+  app->OnPause();
+  EXPECT_EQ(opened, 1);
+  EXPECT_NE(screen->MenuPage(), nullptr);
+  EXPECT_FALSE(app->ScreenAcceptsPlayKeys());
+  app->OnPause();
+  EXPECT_EQ(opened, 1) << "the pause opens the menu only when it is closed";
+  EXPECT_TRUE(app->OnSoftKey(0));
+  EXPECT_EQ(screen->MenuPage(), nullptr);
+  EXPECT_TRUE(app->ScreenAcceptsPlayKeys());
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, QuestBotTest, testing::Values(1, 2, 3, 4, 5));
+
+}  // namespace
