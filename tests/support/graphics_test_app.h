@@ -11,36 +11,9 @@
 #include "engine/io/pak_archive.h"
 #include "engine/io/string.h"
 #include "engine/ui/application.h"
+#include "support/memory_pak.h"
 
 // Members by exact name; nothing touches the file system.
-class CMemoryPak : public CPakArchive {
- public:
-  void Put(const std::string& name, std::vector<std::uint8_t> bytes) {
-    index_[name] = static_cast<int>(members_.size());
-    members_.push_back(std::move(bytes));
-  }
-  PakResult FindEntry(const char* name, int* index) override {
-    auto it = index_.find(name);
-    if (it == index_.end()) return kPakNotFound;
-    *index = it->second;
-    return kPakOk;
-  }
-  PakResult EntrySize(int index, int* size) override {
-    if (index < 0 || index >= static_cast<int>(members_.size())) return kPakBadIndex;
-    *size = static_cast<int>(members_[static_cast<std::size_t>(index)].size());
-    return kPakOk;
-  }
-  PakResult ReadEntry(int index, void* destination) override {
-    if (index < 0 || index >= static_cast<int>(members_.size())) return kPakBadIndex;
-    const auto& bytes = members_[static_cast<std::size_t>(index)];
-    if (!bytes.empty()) std::memcpy(destination, bytes.data(), bytes.size());
-    return kPakOk;
-  }
-
- private:
-  std::map<std::string, int> index_;
-  std::vector<std::vector<std::uint8_t>> members_;
-};
 
 class CGraphicsTestApp : public CApplication {
  public:

@@ -10,54 +10,17 @@
 #include "engine/io/pak_archive.h"
 #include "engine/platform/heap.h"
 #include "engine/ui/application.h"
+#include "support/memory_pak.h"
 
 namespace {
 
 constexpr char kAppFolder[] = "\\Game\\";
 
-// An archive held in memory: member names relative to the program folder.
-class CMemoryPak : public CPakArchive {
- public:
-  void Put(const std::string& name, const std::string& data) {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        data_[i] = data;
-        return;
-      }
-    }
-    names_.push_back(name);
-    data_.push_back(data);
-  }
-
-  PakResult FindEntry(const char* name, int* index) override {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        *index = static_cast<int>(i);
-        return kPakOk;
-      }
-    }
-    return kPakNotFound;
-  }
-  PakResult EntrySize(int index, int* size) override {
-    *size = static_cast<int>(data_[static_cast<std::size_t>(index)].size());
-    return kPakOk;
-  }
-  PakResult ReadEntry(int index, void* destination) override {
-    const std::string& data = data_[static_cast<std::size_t>(index)];
-    if (!data.empty()) std::memcpy(destination, data.data(), data.size());
-    return kPakOk;
-  }
-  void GetDirectory(CString& out) const override { out = CString(kAppFolder); }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::string> data_;
-};
 
 class CLanguageTestApp : public CApplication {
  public:
   CLanguageTestApp() {
-    pak = new CMemoryPak();
+    pak = new CMemoryPak(kAppFolder);
     mainArchive_ = pak;
   }
   void OnPause() override {}

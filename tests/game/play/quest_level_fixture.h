@@ -2,6 +2,8 @@
 // whose one archive is held in memory, so the real loading path can be driven.
 #pragma once
 
+
+#include "support/memory_pak.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,49 +26,11 @@ inline void FillStream(CMemoryStream& stream, const std::string& text) {
 
 constexpr char kLevelTestAppFolder[] = "\\Game\\";
 
-// An archive held in memory: member names relative to the program folder.
-class CLevelMemoryPak : public CPakArchive {
- public:
-  void Put(const std::string& name, const std::string& data) {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        data_[i] = data;
-        return;
-      }
-    }
-    names_.push_back(name);
-    data_.push_back(data);
-  }
-
-  PakResult FindEntry(const char* name, int* index) override {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        *index = static_cast<int>(i);
-        return kPakOk;
-      }
-    }
-    return kPakNotFound;
-  }
-  PakResult EntrySize(int index, int* size) override {
-    *size = static_cast<int>(data_[static_cast<std::size_t>(index)].size());
-    return kPakOk;
-  }
-  PakResult ReadEntry(int index, void* destination) override {
-    const std::string& data = data_[static_cast<std::size_t>(index)];
-    if (!data.empty()) std::memcpy(destination, data.data(), data.size());
-    return kPakOk;
-  }
-  void GetDirectory(CString& out) const override { out = CString(kLevelTestAppFolder); }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::string> data_;
-};
 
 class CLevelTestApp : public CApplication {
  public:
   CLevelTestApp() {
-    pak = new CLevelMemoryPak();
+    pak = new CMemoryPak(kLevelTestAppFolder);
     mainArchive_ = pak;
   }
   void OnPause() override {}
@@ -81,5 +45,5 @@ class CLevelTestApp : public CApplication {
   void GetDisplayPakName(CString& out) override { out = CString(); }
 
   DisplayKind displayKind = kDisplayKindQvga;
-  CLevelMemoryPak* pak = nullptr;  // owned by the application as its main archive
+  CMemoryPak* pak = nullptr;  // owned by the application as its main archive
 };

@@ -128,7 +128,7 @@ class ResourceGroupFixture : public EngineFixture {
     }
   }
   // The picture no longer decodes.
-  void Spoil(const std::string& name) { pak->Put(graphicsFolder + name + ".png", {}); }
+  void Spoil(const std::string& name) { pak->Put(graphicsFolder + name + ".png", std::string()); }
   CRecordingSound& UseRecordingSound() {
     auto* sound = new CRecordingSound(app.get());
     app->soundManager_ = sound;  // the application deletes it
