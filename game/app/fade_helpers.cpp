@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/graphics/surface.h"
 #include "engine/ui/application.h"
@@ -36,30 +37,52 @@ bool SpanInside(int start, int length, int limit) {
   return start >= 0 && length > 0 && start <= limit && length <= limit - start;
 }
 
+// Every product below is at most 63 x 255, so the channels are worked in 16-bit
+// lanes eight pixels at a time; the tail and the results are those of the formula.
+typedef std::uint16_t CPixelLanes __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(CPixelLanes) / sizeof(std::uint16_t);
+
+template <typename T>
+inline T FadeChannels(T p, std::uint16_t a, bool whiten) {
+  const T r = p >> 11;
+  const T g = (p >> 5) & 0x3F;
+  const T b = p & 0x1F;
+  if (whiten) {
+    return static_cast<T>(((r + (((31 - r) * a) >> 8)) << 11) | ((g + (((63 - g) * a) >> 8)) << 5) |
+                          (b + (((31 - b) * a) >> 8)));
+  }
+  return static_cast<T>((((r * a) >> 8) << 11) | (((g * a) >> 8) << 5) | ((b * a) >> 8));
+}
+
+void FadeAll(std::uint16_t* words, std::size_t count, int level, bool whiten) {
+  if (level < 0 || level > 255) level = level < 0 ? 0 : 255;
+  const auto a = static_cast<std::uint16_t>(level);
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    CPixelLanes lanes;
+    std::memcpy(&lanes, words + i, sizeof lanes);
+    lanes = FadeChannels(lanes, a, whiten);
+    std::memcpy(words + i, &lanes, sizeof lanes);
+  }
+  for (; i < count; ++i) {
+    words[i] = static_cast<std::uint16_t>(FadeChannels<std::uint32_t>(words[i], a, whiten));
+  }
+}
+
 }  // namespace
 
 void DarkenSurface(CSurface* surface, int level) {
   std::size_t count = 0;
   std::uint16_t* words = FadeWords(surface, &count);
   if (words == nullptr) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t p = words[i];
-    words[i] = Pack((Red(p) * level) >> 8, (Green(p) * level) >> 8, (Blue(p) * level) >> 8);
-  }
+  FadeAll(words, count, level, false);
 }
 
 void WhitenSurface(CSurface* surface, int level) {
   std::size_t count = 0;
   std::uint16_t* words = FadeWords(surface, &count);
   if (words == nullptr) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t p = words[i];
-    const int r = Red(p);
-    const int g = Green(p);
-    const int b = Blue(p);
-    words[i] = Pack(r + (((31 - r) * level) >> 8), g + (((63 - g) * level) >> 8),
-                    b + (((31 - b) * level) >> 8));
-  }
+  FadeAll(words, count, level, true);
 }
 
 void DarkenScreen(CApplication* application, int level) { DarkenSurface(BackBuffer(application), level); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/fade_helpers.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/surface.h"
@@ -210,11 +211,11 @@ void TextBlackHalo(benchmark::State& state) {
   }
 }
 
-// Screen-wide whitening: every pixel moved towards white, as the fades do.
+// The screen fades' whitening of the whole back buffer.
 void Whiten(benchmark::State& state) {
   Scene& s = TheScene();
   for (auto _ : state) {
-    for (int y = 0; y < kScreenH; ++y) s.back[0]->DrawHLine(0, kScreenW, y, 255, 255, 255, 96);
+    WhitenSurface(s.back[0].get(), 96);
     benchmark::ClobberMemory();
   }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/graphics/surface.h"
 #include "engine/ui/application.h"
@@ -242,6 +244,47 @@ TEST(AntialiasedLineTest, BlendsAlongTheLineFadesAndStaysInside) {
   SwapInts(a, b);
   EXPECT_EQ(a, 7);
   EXPECT_EQ(b, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Eight pixels at a time and the odd ones after them all follow the formula.
+TEST(FadeHelpersTest, WholeSurfaceMatchesTheFormulaPixelByPixel) {
+  for (int level : {0, 24, 128, 240, 255}) {
+    auto surface = Filled(13, 7, 0, 0);
+    std::uint16_t* p = surface->Pixels16();
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 13 * 7; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      p[i] = static_cast<std::uint16_t>(seed >> 8);
+    }
+    std::vector<std::uint16_t> before(p, p + 13 * 7);
+    auto copy = Filled(13, 7, 0, 0);
+    std::copy(before.begin(), before.end(), copy->Pixels16());
+    WhitenSurface(surface.get(), level);
+    DarkenSurface(copy.get(), level);
+    for (int i = 0; i < 13 * 7; ++i) {
+      const int r = before[i] >> 11, g = (before[i] >> 5) & 63, b = before[i] & 31;
+      const int white = ((r + ((31 - r) * level >> 8)) << 11) | ((g + ((63 - g) * level >> 8)) << 5) |
+                        (b + ((31 - b) * level >> 8));
+      const int dark = (((r * level) >> 8) << 11) | (((g * level) >> 8) << 5) | ((b * level) >> 8);
+      ASSERT_EQ(surface->Pixels16()[i], white) << "whiten " << level << " pixel " << i;
+      ASSERT_EQ(copy->Pixels16()[i], dark) << "darken " << level << " pixel " << i;
+    }
+  }
+}
+
+TEST(FadeHelpersTest, LevelsPastTheEndsActAsTheEnds) {
+  auto over = Filled(3, 3, 0, 0x1234);
+  auto full = Filled(3, 3, 0, 0x1234);
+  WhitenSurface(over.get(), 300);
+  WhitenSurface(full.get(), 255);
+  EXPECT_EQ(over->Pixels16()[8], full->Pixels16()[8]);
+  auto under = Filled(3, 3, 0, 0x1234);
+  DarkenSurface(under.get(), -5);
+  EXPECT_EQ(under->Pixels16()[0], 0);
 }
 
 }  // namespace
