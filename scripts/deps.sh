@@ -29,4 +29,5 @@ QUORL_BUILD_PACKAGES=(
 )
 QUORL_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev xvfb xauth xdotool libbenchmark-dev libpixman-1-dev
+  clang libclang-rt-14-dev
 )
