@@ -441,10 +441,12 @@ void RectAlpha16(CSurface* source, CSurface* dest, int x, int y, int w, int h, i
   });
 }
 
-template <class L>
-void BlitStretch16(CSurface* source, CSurface* dest, int x, int y, int w, int h, int sx, int sy,
-                   int sw, int sh, int flips, int alphaOffset) {
-  if (!Has16BitPair(source, dest) || alphaOffset < kMinAlphaOffset) return;
+// The stretch's walk for every layout: clip, step in 8 fraction bits, flip, and skip
+// what falls outside the source or is transparent; plot(dest index, source index,
+// effective alpha) for the rest. Indices count pixels in stored order.
+template <class AlphaAt, class Plot>
+void StretchEach(CSurface* source, CSurface* dest, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                 int flips, int alphaOffset, AlphaAt alphaAt, Plot plot) {
   if (w == 0) w = source->RawWidth();
   if (h == 0) h = source->RawHeight();
   if (sw == 0) sw = source->RawWidth();
@@ -461,9 +463,6 @@ void BlitStretch16(CSurface* source, CSurface* dest, int x, int y, int w, int h,
   const int y1 = std::min(y + h, destH);
   const std::int64_t offsetX = (x0 - x) * stepX;
   const std::int64_t offsetY = (y0 - y) * stepY;
-  const std::uint16_t* s = source->Pixels16();
-  const std::uint8_t* a = source->Alpha();
-  std::uint16_t* d = dest->Pixels16();
   const int sourceW = source->RawWidth();
   const int sourceH = source->RawHeight();
   for (int j = 0; j < y1 - y0; ++j) {
@@ -471,21 +470,34 @@ void BlitStretch16(CSurface* source, CSurface* dest, int x, int y, int w, int h,
     if (flips & kFlipVertical) row = sh - row - 1;
     const int srcRow = sy + row;
     if (srcRow < 0 || srcRow >= sourceH) continue;  // a source rectangle beyond the source
-    std::uint16_t* dRow = d + static_cast<std::size_t>(y0 + j) * destW + x0;
+    const std::size_t destBase = static_cast<std::size_t>(y0 + j) * destW + x0;
     const std::size_t srcBase = static_cast<std::size_t>(srcRow) * sourceW;
     for (int i = 0; i < x1 - x0; ++i) {
       int col = static_cast<int>((offsetX + i * stepX) >> 8);
       if (flips & kFlipHorizontal) col = sw - col - 1;
       const int srcCol = sx + col;
       if (srcCol < 0 || srcCol >= sourceW) continue;
-      const int av = a != nullptr ? a[srcBase + srcCol] : 255;
+      const std::size_t si = srcBase + srcCol;
+      const int av = alphaAt(si);
       if (av == 0) continue;
       const int e = av + alphaOffset;
       if (e <= 0) continue;
-      const std::uint16_t sv = s[srcBase + srcCol];
-      dRow[i] = e >= 255 ? sv : StretchBlend<L>(dRow[i], sv, e);
+      plot(destBase + i, si, e);
     }
   }
+}
+
+template <class L>
+void BlitStretch16(CSurface* source, CSurface* dest, int x, int y, int w, int h, int sx, int sy,
+                   int sw, int sh, int flips, int alphaOffset) {
+  if (!Has16BitPair(source, dest) || alphaOffset < kMinAlphaOffset) return;
+  const std::uint16_t* s = source->Pixels16();
+  const std::uint8_t* a = source->Alpha();
+  std::uint16_t* d = dest->Pixels16();
+  StretchEach(
+      source, dest, x, y, w, h, sx, sy, sw, sh, flips, alphaOffset,
+      [a](std::size_t si) { return a != nullptr ? static_cast<int>(a[si]) : 255; },
+      [s, d](std::size_t di, std::size_t si, int e) { d[di] = e >= 255 ? s[si] : StretchBlend<L>(d[di], s[si], e); });
 }
 
 // ---------------------------------------------------------------- byte families
@@ -525,43 +537,18 @@ void BlitFlipBytes(CSurface* source, CSurface* dest, int x, int y, int w, int h,
 void BlitStretchBytes(CSurface* source, CSurface* dest, int x, int y, int w, int h, int sx, int sy,
                       int sw, int sh, int flips, int alphaOffset) {
   if (!HasBytePair(source, dest) || alphaOffset < kMinAlphaOffset) return;
-  if (w == 0) w = source->RawWidth();
-  if (h == 0) h = source->RawHeight();
-  if (sw == 0) sw = source->RawWidth();
-  if (sh == 0) sh = source->RawHeight();
-  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
-  const int destW = dest->RawWidth();
-  const int destH = dest->RawHeight();
-  if (x >= destW || y >= destH || x + w < 0 || y + h < 0) return;
-  const std::int64_t stepX = (static_cast<std::int64_t>(sw) << 12) / (static_cast<std::int64_t>(w) << 4);
-  const std::int64_t stepY = (static_cast<std::int64_t>(sh) << 12) / (static_cast<std::int64_t>(h) << 4);
-  const int x0 = std::max(x, 0);
-  const int y0 = std::max(y, 0);
-  const int x1 = std::min(x + w, destW);
-  const int y1 = std::min(y + h, destH);
   const int bpp = source->BytesPerPixel();
   const std::uint8_t* alpha = source->Alpha();
-  for (int j = 0; j < y1 - y0; ++j) {
-    int row = static_cast<int>(((y0 - y) * stepY + j * stepY) >> 8);
-    if (flips & kFlipVertical) row = sh - row - 1;
-    const int srcRow = sy + row;
-    if (srcRow < 0 || srcRow >= source->RawHeight()) continue;
-    for (int i = 0; i < x1 - x0; ++i) {
-      int col = static_cast<int>(((x0 - x) * stepX + i * stepX) >> 8);
-      if (flips & kFlipHorizontal) col = sw - col - 1;
-      const int srcCol = sx + col;
-      if (srcCol < 0 || srcCol >= source->RawWidth()) continue;
-      const std::size_t si = static_cast<std::size_t>(srcRow) * source->RawWidth() + srcCol;
-      const int av = ByteAlpha(source, alpha, si);
-      if (av == 0) continue;
-      const int e = av + alphaOffset;
-      if (e <= 0) continue;
-      const std::uint8_t* sp = source->Pixels() + si * bpp;
-      std::uint8_t* dp =
-          dest->Pixels() + (static_cast<std::size_t>(y0 + j) * destW + x0 + i) * bpp;
-      for (int c = 0; c < 3; ++c) dp[c] = e > 254 ? sp[c] : ByteBlend(dp[c], sp[c], e);
-    }
-  }
+  const std::uint8_t* s = source->Pixels();
+  std::uint8_t* d = dest->Pixels();
+  StretchEach(
+      source, dest, x, y, w, h, sx, sy, sw, sh, flips, alphaOffset,
+      [source, alpha](std::size_t si) { return ByteAlpha(source, alpha, si); },
+      [s, d, bpp](std::size_t di, std::size_t si, int e) {
+        const std::uint8_t* sp = s + si * bpp;
+        std::uint8_t* dp = d + di * bpp;
+        for (int c = 0; c < 3; ++c) dp[c] = e > 254 ? sp[c] : ByteBlend(dp[c], sp[c], e);
+      });
 }
 
 void FillMaskBytes(CSurface* source, CSurface* dest, int r8, int g8, int b8, int x, int y,

@@ -373,11 +373,11 @@ constexpr CharLayout16 kChar555 = {10, 5, 31, 31, 31, 3, 3, 3};
 
 }  // namespace
 
-int CFont::DrawChar12(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
-                      const FontClip* clip) {
+int CFont::DrawCharPacked(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                          const FontClip* clip, bool is555) {
   c &= 0xFF;
   const int advance = (metrics_[c].m0 >> 2) + advances_[c];
-  const CharLayout16& l = kChar444;
+  const CharLayout16& l = is555 ? kChar555 : kChar444;
   CharSpan span;
   if (alpha <= 0 || mask_ == nullptr || surface->Pixels() == nullptr || surface->BytesPerPixel() != 2 ||
       !CutChar(surface, x, y, c, clip, false, span))
@@ -401,32 +401,14 @@ int CFont::DrawChar12(CSurface* surface, int x, int y, int c, int r, int g, int 
   return advance;
 }
 
+int CFont::DrawChar12(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                      const FontClip* clip) {
+  return DrawCharPacked(surface, x, y, c, r, g, b, alpha, clip, false);
+}
+
 int CFont::DrawChar15(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
                       const FontClip* clip) {
-  c &= 0xFF;
-  const int advance = (metrics_[c].m0 >> 2) + advances_[c];
-  const CharLayout16& l = kChar555;
-  CharSpan span;
-  if (alpha <= 0 || mask_ == nullptr || surface->Pixels() == nullptr || surface->BytesPerPixel() != 2 ||
-      !CutChar(surface, x, y, c, clip, false, span))
-    return advance;
-  const int cr = (r >> l.rDrop) & l.rMax, cg = (g >> l.gDrop) & l.gMax, cb = (b >> l.bDrop) & l.bMax;
-  for (int j = 0; j < span.rows; ++j) {
-    std::uint16_t* dest = surface->Pixels16() +
-                          static_cast<std::ptrdiff_t>(span.destY + j) * surface->RawWidth() + span.destX;
-    const std::uint8_t* maskRow = mask_ + static_cast<std::ptrdiff_t>(span.srcY + j) * sheetWidth_ + span.srcX;
-    for (int i = 0; i < span.columns; ++i) {
-      const int coverage = maskRow[i];
-      if (coverage <= kCoverageSkip) continue;
-      const int w = BackgroundWeight(coverage, alpha);
-      const int d = dest[i];
-      const int nr = BlendFrom(cr, (d >> l.rShift) & l.rMax, w) & l.rMax;
-      const int ng = BlendFrom(cg, (d >> l.gShift) & l.gMax, w) & l.gMax;
-      const int nb = BlendFrom(cb, d & l.bMax, w) & l.bMax;
-      dest[i] = static_cast<std::uint16_t>(nr << l.rShift | ng << l.gShift | nb);
-    }
-  }
-  return advance;
+  return DrawCharPacked(surface, x, y, c, r, g, b, alpha, clip, true);
 }
 
 int CFont::DrawChar24(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,

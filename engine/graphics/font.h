@@ -94,6 +94,10 @@ class CFont {
   const CSurface* Sheet() const { return sheet_; }
 
  private:
+  // The 12- and 15-bit drawers: the same walk over two channel layouts.
+  int DrawCharPacked(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                     const FontClip* clip, bool is555);
+
   struct SourceRect {
     int left = 0;
     int top = 0;
