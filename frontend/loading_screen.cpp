@@ -151,6 +151,7 @@ void CLoadingScreen::FailItem(CBoardPiece* item, int kind) {
   ended_ = true;
   ShowText(text);
   app_.RequestExit(kQuitRequest);
+  EndWithError();
 }
 
 void CLoadingScreen::Draw() {

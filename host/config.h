@@ -14,6 +14,11 @@ namespace host {
 
 enum class BackendKind { kSdl, kHeadless };
 
+// The panel a player gets without --panel.
+constexpr int kDefaultPanelWidth = 640;
+constexpr int kDefaultPanelHeight = 480;
+
+// The tests' standard device; a program run starts from the command line's defaults.
 struct DeviceProfile {
   int panelWidth = 480;   // native panel size, before any rotation
   int panelHeight = 640;
@@ -38,6 +43,9 @@ struct HostConfig {
   std::uint32_t seed = 1;
   bool virtualClock = false;
   bool endOnSignal = false;     // SIGTERM/SIGINT close the window (set for real runs)
+  // The lists of testing::Recorded() (message boxes, orientations) grow with every
+  // event: tests keep them, a program run (the command line) does not.
+  bool keepTestRecords = true;
   std::string registryPath;     // key/value file; empty: $XDG_CONFIG_HOME/quorl/registry.txt
   // --warp W S, a testing aid: once loading is done a Quest run starts at world W
   // (1..5), stage S (1..25) in place of the main menu. 0: no warp.

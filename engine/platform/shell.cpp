@@ -102,12 +102,14 @@ void ResetEngineState() {
   gEngine.stopEvent = host::kNullHandle;
   gEngine.watcherThread = host::kNullHandle;
   gEngine.displaySuspended = false;
+  gEngine.exitStatus = kExitOk;
 }
 
 // ---------------------------------------------------------------- start-up
 
 bool EngineStart(host::Handle instance, int showCommand, AppFactory factory) {
   LoadDisplaySettingsApi();
+  gEngine.exitStatus = kExitFailure;  // until the start is done or another instance takes over
   gEngine.application = nullptr;
   gEngine.application = factory != nullptr ? factory() : nullptr;
   if (gEngine.application == nullptr) {
@@ -128,6 +130,7 @@ bool EngineStart(host::Handle instance, int showCommand, AppFactory factory) {
     FreeDisplaySettingsApi();
     return false;
   }
+  gEngine.exitStatus = kExitOk;
   gEngine.lastFrameTime = host::TickCount();
   StartWatcherThread();
   return true;
@@ -176,6 +179,7 @@ bool CreateMainWindow(host::Handle instance, int showCommand) {
   const host::WindowHandle existing = host::FindTopWindow(name, caption);
   if (existing != 0) {
     host::BringToFront(existing | 1u);
+    gEngine.exitStatus = kExitOk;  // the first instance carries on: nothing failed
     return false;
   }
   RegisterWindowClass(instance, name);
@@ -208,7 +212,7 @@ std::intptr_t WindowProc(host::WindowHandle window, std::uint32_t message, std::
     case host::kMsgCreate:
       return 0;
     case host::kMsgDestroy:
-      host::PostQuit(0);
+      host::PostQuit(gEngine.exitStatus);
       return 0;
     case host::kMsgActivate:
       if ((wParam & 0xFFFFu) != 0) EnterFullScreen(gEngine.mainWindow);
@@ -307,7 +311,7 @@ void FrameTick() {
 
   if (app->quit_) {
     StopFrameTimer();
-    host::PostQuit(0);
+    host::PostQuit(gEngine.exitStatus);
     return;
   }
   app->Frame();
@@ -533,6 +537,8 @@ void ShowMessageBox(const char16_t* text) {
   }
   if (timerWasRunning) StartFrameTimer();
 }
+
+void EndWithError() { gEngine.exitStatus = kExitFailure; }
 
 void DeleteApplication(CApplication*& application) {
   delete application;

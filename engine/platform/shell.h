@@ -21,6 +21,9 @@ constexpr int kTitleCapacity = 100;
 constexpr std::uint32_t kStringClassName = 102;
 constexpr std::uint32_t kStringWindowTitle = 103;
 constexpr int kIconResource = 101;
+// Process exit statuses: a failure must never look like success to whoever started us.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
 
 struct PowerApi {
   host::Handle module = host::kNullHandle;
@@ -51,6 +54,8 @@ struct EngineState {
   host::Handle watcherThread = host::kNullHandle;
   // The Game API display was suspended by a focus loss (or a message box).
   bool displaySuspended = false;
+  // What the process answers when it ends: a failed start-up or an error close is not 0.
+  int exitStatus = kExitOk;
 };
 
 EngineState& Engine();
@@ -65,8 +70,9 @@ struct WatcherBlock {
 
 using AppFactory = CApplication* (*)();
 
-// Start-up up to the message loop. False means the program ends now with exit code 0
-// (everything made so far has been released).
+// Start-up up to the message loop. False means the program ends now with
+// Engine().exitStatus (everything made so far has been released): kExitOk when another
+// instance took over, kExitFailure when the start failed.
 bool EngineStart(host::Handle instance, int showCommand, AppFactory factory);
 // Gets and handles one message; false when the quit message arrived (*exitCode set).
 bool EnginePumpOne(int* exitCode);
@@ -110,4 +116,7 @@ void FreeDisplaySettingsApi();
 bool EnterFullScreen(host::WindowHandle window);
 bool HideInputPanel();
 void ShowMessageBox(const char16_t* text);
+// The game has to close on an error (after telling the player and asking to quit):
+// the process then answers kExitFailure instead of kExitOk.
+void EndWithError();
 void DeleteApplication(CApplication*& application);

@@ -8,8 +8,8 @@ CApplication* CreateGameApp();
 int WinMain(host::Handle instance, host::Handle previousInstance, const char16_t* commandLine, int showCommand) {
   (void)previousInstance;
   (void)commandLine;
-  if (!EngineStart(instance, showCommand, CreateGameApp)) return 0;
-  int exitCode = 0;
+  if (!EngineStart(instance, showCommand, CreateGameApp)) return Engine().exitStatus;
+  int exitCode = kExitOk;
   while (EnginePumpOne(&exitCode)) {
   }
   EngineShutdown();

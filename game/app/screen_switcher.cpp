@@ -177,6 +177,7 @@ void CGameApp::RecoverFromFailedSwitch(ScreenSlot failed) {
   std::fprintf(stderr, "quorl: no screen can be shown; the game ends\n");
   ShowMessageBox(kNoScreenMessage);
   RequestExit(kQuitRequest);
+  EndWithError();
 }
 
 bool CGameApp::Resume(int mode) {

@@ -19,12 +19,52 @@ constexpr int kMaxPanelSide = 4096;
 constexpr int kMinPanelSide = 16;
 constexpr int kWarpWorlds = 5;
 constexpr int kWarpStages = 25;
+constexpr int kHalfResolutionAbove = 320;  // without a raw frame buffer wider panels run at half size
+
+// The panels the game has a layout for, as the handheld makers built them.
+struct PanelSize {
+  int width;
+  int height;
+};
+constexpr PanelSize kWorkingPanels[] = {{640, 480}, {480, 640}, {320, 480}, {480, 320}, {320, 320},
+                                        {320, 240}, {240, 320}, {240, 240}, {176, 220}};
+
+bool HasLayout(int width, int height) {
+  for (const PanelSize& size : kWorkingPanels) {
+    if (size.width == width && size.height == height) return true;
+  }
+  return false;
+}
+
+std::string WorkingPanelList() {
+  std::string list;
+  for (const PanelSize& size : kWorkingPanels) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(size.width) + "x" + std::to_string(size.height);
+  }
+  return list;
+}
+
+// Why the game could not show itself on that panel, or empty when it can. The panel is
+// in the orientation the game turns it to: a landscape panel stays as it is.
+std::string PanelRefusal(const DeviceProfile& device) {
+  const int w = device.panelWidth;
+  const int h = device.panelHeight;
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  if (!HasLayout(w, h))
+    return "the game has no layout for a " + size + " panel";
+  if (!device.rawFrameBuffer && w > kHalfResolutionAbove &&
+      !HasLayout(w / 2, h / 2))
+    return "without a raw frame buffer a " + size + " panel runs at half size (" + std::to_string(w / 2) + "x" +
+           std::to_string(h / 2) + "), which the game has no layout for (leave out --no-framebuffer)";
+  return std::string();
+}
 
 const char kUsage[] =
     "Usage: %s [options]\n"
     "Runs the game in a window, or without one for tests.\n"
     "\n"
-    "  --panel WxH           size of the emulated panel (default 480x640)\n"
+    "  --panel WxH           size of the emulated panel (default 640x480)\n"
     "  --no-framebuffer      the panel has no raw frame buffer (the Game API is used)\n"
     "  --system-version X.Y  system version the game sees (default 5.0)\n"
     "  --scale N             window scale factor (default: the largest that fits)\n"
@@ -84,6 +124,10 @@ int ParseCommandLine(int argc, char** argv, HostConfig* config) {
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
   HostConfig parsed;
   parsed.endOnSignal = true;  // a program run, not a test in our process
+  parsed.keepTestRecords = false;
+  // A desktop is landscape: the game's landscape picture upright, at full size.
+  parsed.device.panelWidth = kDefaultPanelWidth;
+  parsed.device.panelHeight = kDefaultPanelHeight;
   auto fail = [&](const std::string& why) {
     std::fprintf(stderr, "%s: %s\nUsage: %s [options]; try '%s --help'\n", program.c_str(), why.c_str(),
                  program.c_str(), program.c_str());
@@ -161,6 +205,8 @@ int ParseCommandLine(int argc, char** argv, HostConfig* config) {
   }
   if (!parsed.scriptPath.empty() && parsed.backend != BackendKind::kHeadless)
     return fail("--script works only with --headless");
+  const std::string refusal = PanelRefusal(parsed.device);
+  if (!refusal.empty()) return fail(refusal + "; the panels that work are " + WorkingPanelList());
   if (config != nullptr) *config = parsed;
   return 0;
 }

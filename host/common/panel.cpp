@@ -78,7 +78,7 @@ std::int32_t ChangeDisplaySettingsImpl(const char16_t* device, DisplaySettings* 
       std::fill(panel.memory.begin(), panel.memory.end(), 0);
     }
   }
-  testing::Recorded().orientationsSet.push_back(mode->orientation);
+  if (Config().keepTestRecords) testing::Recorded().orientationsSet.push_back(mode->orientation);
   if (changed) {
     Backend().PanelChanged();
     // As the platform tells every window that the display was reset.

@@ -81,7 +81,7 @@ int ShowMessageBoxText(WindowHandle owner, const std::u16string& text, const std
   (void)owner;
   (void)style;
   const std::string utf8 = ToUtf8(text);
-  testing::Recorded().messageBoxes.push_back(utf8);
+  if (Config().keepTestRecords) testing::Recorded().messageBoxes.push_back(utf8);
   internal::Backend().ShowMessageBox(utf8, ToUtf8(caption));
   return 1;  // OK, the only button
 }

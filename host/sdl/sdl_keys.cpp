@@ -19,7 +19,8 @@ std::uint32_t DeviceKeyCode(std::int32_t sdlKey) {
     case SDLK_KP_ENTER: return kKeyReturn;
     case SDLK_BACKSPACE: return kKeyBack;
     case SDLK_TAB: return 0x09;
-    case SDLK_ESCAPE: return 0x1B;
+    // What a desktop player presses to pause or go back: the button of the game's menu key.
+    case SDLK_ESCAPE: return kKeyApp4;
     case SDLK_SPACE: return 0x20;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return kKeyShift;

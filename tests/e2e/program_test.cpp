@@ -90,16 +90,39 @@ TEST_F(ProgramTest, FramesReachThePngOnEveryPanel) {
   }
 }
 
-TEST_F(ProgramTest, FailedStartUpEndsWithExitCodeZero) {
+TEST_F(ProgramTest, FailedStartUpEndsWithANonZeroExitStatus) {
   // The test application's archive is missing from a copy of the program.
   CTempDir copy;
   const std::string exe = copy.File("quorl_testapp");
   std::filesystem::copy_file(QUORL_TESTAPP_EXE, exe);
   std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
   ProcessResult result = RunProgram({exe, "--headless", "--virtual-clock", "--frames", "5"}, Env(), 60000);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.find("started"), std::string::npos);
   EXPECT_NE(result.err.find("testapp.pak"), std::string::npos) << result.err;
+}
+
+TEST_F(ProgramTest, APanelWithoutALayoutIsRefusedBeforeTheGameStarts) {
+  for (const char* exe : {QUORL_EXE, QUORL_TESTAPP_EXE}) {
+    ProcessResult result = RunProgram({exe, "--headless", "--virtual-clock", "--frames", "5", "--panel", "220x176"},
+                                      Env(), 20000);
+    EXPECT_NE(result.exitCode, 0) << exe;
+    EXPECT_EQ(result.out.find("started"), std::string::npos) << exe;
+    EXPECT_NE(result.err.find("220x176"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("176x220"), std::string::npos) << "names the sizes that work: " << result.err;
+    EXPECT_EQ(result.err.find("font"), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(ProgramTest, TheDefaultPanelIsLandscape) {
+  CTempDir shots;
+  ProcessResult result = RunProgram(
+      {QUORL_TESTAPP_EXE, "--headless", "--virtual-clock", "--frames", "3", "--shots", shots.Path()}, Env(), 60000);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string png = ReadHostFile(shots.File("last.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(static_cast<unsigned char>(png[18]) * 256 + static_cast<unsigned char>(png[19]), 640);
+  EXPECT_EQ(static_cast<unsigned char>(png[22]) * 256 + static_cast<unsigned char>(png[23]), 480);
 }
 
 TEST_F(ProgramTest, SecondStartBringsTheFirstToTheFrontAndExits) {

@@ -107,6 +107,18 @@ TEST_F(FrameTickTest, QuitFlagSetInsideAFrameEndsTheLoop) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// A game that had to close on an error ends like a quit, but not with status 0.
+TEST_F(FrameTickTest, AnErrorCloseEndsTheLoopWithAFailureStatus) {
+  StartFrameTimer();
+  app->quitAfterFrames = 1;
+  TickAt(1030);
+  EndWithError();
+  TickAt(1060);
+  int exitCode = -1;
+  EXPECT_FALSE(EnginePumpOne(&exitCode));
+  EXPECT_EQ(exitCode, kExitFailure);
+}
+
 TEST_F(FrameTickTest, NothingRunsWhileSuspended) {
   Engine().suspended = true;
   TickAt(1100);

@@ -56,6 +56,7 @@ TEST_F(StartupTest, EachFailingStepDeletesTheApplicationAndPutsThePanelBack) {
     StartHost();
     c.spoil(Prepare());
     EXPECT_FALSE(EngineStart(0, host::kShowNormal, PreparedFactory)) << c.name;
+    EXPECT_EQ(Engine().exitStatus, kExitFailure) << c.name;
     EXPECT_EQ(CTestApp::liveCount, 0) << c.name;
     EXPECT_EQ(Engine().application, nullptr) << c.name;
     EXPECT_FALSE(Engine().inputOpen) << c.name;
@@ -79,7 +80,9 @@ TEST_F(StartupTest, SecondInstanceEndsWithoutTouchingTheDisplay) {
   const std::size_t orientations = host::testing::Recorded().orientationsSet.size();
 
   // A second start in the same process finds the window by class and title.
+  Engine().exitStatus = kExitFailure;
   EXPECT_FALSE(CreateMainWindow(0, host::kShowNormal));
+  EXPECT_EQ(Engine().exitStatus, kExitOk) << "handing over to the first instance is no failure";
   EXPECT_EQ(Engine().mainWindow, first);
   EXPECT_EQ(host::testing::Recorded().gxSuspends, gxSuspends);
   EXPECT_EQ(host::testing::Recorded().orientationsSet.size(), orientations);

@@ -23,8 +23,9 @@ TEST(CommandLineTest, DefaultsAreTheStandardDevice) {
   host::HostConfig config;
   ASSERT_EQ(Parse({}, &config), 0);
   EXPECT_EQ(config.backend, host::BackendKind::kSdl);
-  EXPECT_EQ(config.device.panelWidth, 480);
-  EXPECT_EQ(config.device.panelHeight, 640);
+  // A landscape panel, so a desktop player sees the game upright.
+  EXPECT_EQ(config.device.panelWidth, 640);
+  EXPECT_EQ(config.device.panelHeight, 480);
   EXPECT_TRUE(config.device.rawFrameBuffer);
   EXPECT_EQ(config.device.versionMajor, 5u);
   EXPECT_EQ(config.device.versionMinor, 0u);
@@ -83,6 +84,46 @@ TEST(CommandLineTest, BadOptionsAreRefused) {
   for (const Case& c : cases) {
     host::HostConfig config;
     EXPECT_EQ(Parse(c.words, &config), 1) << c.name;
+  }
+}
+
+// A panel the game has no layout for is refused before anything starts, with the
+// sizes that work; each size that works is taken.
+TEST(CommandLineTest, PanelsWithoutALayoutAreRefusedNamingThoseThatWork) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"small portrait", {"--panel", "176x220"}, true},
+      {"small turned", {"--panel", "220x176"}, false},
+      {"square", {"--panel", "240x240"}, true},
+      {"quarter VGA portrait", {"--panel", "240x320"}, true},
+      {"quarter VGA landscape", {"--panel", "320x240"}, true},
+      {"palm square", {"--panel", "320x320"}, true},
+      {"palm tall", {"--panel", "320x480"}, true},
+      {"palm wide", {"--panel", "480x320"}, true},
+      {"palm wide at half size", {"--panel", "480x320", "--no-framebuffer"}, false},
+      {"VGA portrait", {"--panel", "480x640"}, true},
+      {"VGA portrait at half size", {"--panel", "480x640", "--no-framebuffer"}, true},
+      {"VGA landscape at half size", {"--panel", "640x480", "--no-framebuffer"}, true},
+      {"odd size", {"--panel", "300x300"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "quorl");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    ::testing::internal::CaptureStderr();
+    host::HostConfig config;
+    const int result = host::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &config);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, c.accepted ? 0 : 1) << c.name;
+    if (!c.accepted) {
+      EXPECT_NE(err.find("640x480, 480x640"), std::string::npos) << c.name << ": " << err;
+      EXPECT_NE(err.find("176x220"), std::string::npos) << c.name << ": " << err;
+    }
   }
 }
 

@@ -86,6 +86,22 @@ TEST_F(ProgramTest, SystemVersionAndShellCallsFollowTheProfile) {
   EXPECT_EQ(host::testing::Recorded().messageBoxes[0], "Out of memory");
 }
 
+// A program run shows many boxes over hours; nothing may pile them up in memory.
+TEST_F(ProgramTest, AProgramRunKeepsNoRecordsOfItsMessageBoxes) {
+  char name[] = "quorl";
+  char* argv[] = {name, nullptr};
+  host::HostConfig program;
+  ASSERT_EQ(host::ParseCommandLine(1, argv, &program), 0);
+  EXPECT_FALSE(program.keepTestRecords);
+  config_.keepTestRecords = program.keepTestRecords;
+  ASSERT_TRUE(Start());
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) host::ShowMessageBoxText(0, u"Saving failed", u"", host::kMessageBoxTopMost);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Saving failed"), std::string::npos) << "the box is still shown";
+  EXPECT_TRUE(host::testing::Recorded().messageBoxes.empty());
+}
+
 TEST_F(ProgramTest, TextSurvivesTheTripThroughUtf8) {
   const std::u16string text = u"Quorl \u00e9\u4e2d \U0001F600";
   EXPECT_EQ(host::FromUtf8(host::ToUtf8(text)), text);
