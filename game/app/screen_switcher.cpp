@@ -139,7 +139,9 @@ bool CGameApp::OnCommand(CWidget*, int command, int p1, int p2) {
       Switched(ShowWellDone(), kSlotWellDone);
       return true;
     case kAppCmdCutscene:
-      Switched(ShowCutscene(p1), kSlotCutscene);
+      // A scene that cannot be shown (a picture missing) is passed over as if it had
+      // ended, so the story goes on to the stage instead of leaving the player nowhere.
+      if (!ShowCutscene(p1)) OnCommand(this, kAppCmdCutsceneEnd, p1, 0);
       return true;
     case kAppCmdCutsceneNext:
       if (HasNextInChain(p1)) {

@@ -208,6 +208,37 @@ TEST_F(ScreenSwitcherTest, CutsceneChainPlaysThroughToTheFirstStage) {
   EXPECT_EQ(CurrentSlot(*app), kSlotQuestBoard);
 }
 
+TEST_F(ScreenSwitcherTest, ASceneThatCannotStartActsAsItsEnd) {
+  struct Case {
+    const char* name;
+    int level;
+    int scene;
+    int slot;
+  } cases[] = {
+      {"an opening scene goes on to the stage", 1, 2, kSlotQuestBoard},
+      {"a number without a script goes on to the stage", 3, 15, kSlotQuestBoard},
+      {"the last scene goes on to the high scores", 126, 14, kSlotHighScores},
+  };
+  for (const Case& c : cases) {
+    app->DestroyScreens();
+    InstallProbeScreens();
+    StartOnMainMenu(0, c.level);
+    Probes().failInit[kSlotCutscene] = true;
+    EXPECT_TRUE(app->OnCommand(app->Screen(kSlotMainMenu), kAppCmdCutscene, c.scene, 0)) << c.name;
+    EXPECT_EQ(CurrentSlot(*app), c.slot) << c.name;
+    EXPECT_FALSE(app->quit_) << c.name;
+  }
+  // Scene 13 failing still tries 14 before the high scores.
+  app->DestroyScreens();
+  InstallProbeScreens();
+  StartOnMainMenu(0, 126);
+  Probes().failInit[kSlotCutscene] = true;
+  Probes().events.clear();
+  app->OnCommand(app->Screen(kSlotMainMenu), kAppCmdCutscene, 13, 0);
+  EXPECT_EQ(std::count(Probes().events.begin(), Probes().events.end(), std::string("cut-scene init")), 2);
+  EXPECT_EQ(CurrentSlot(*app), kSlotHighScores);
+}
+
 TEST_F(ScreenSwitcherTest, FailedInitDeletesTheScreenAndFallsBackToTheMainMenu) {
   StartOnMainMenu(0, 1);
   Probes().failInit[kSlotHelp] = true;
@@ -231,8 +262,6 @@ TEST_F(ScreenSwitcherTest, FailedSwitchesWithoutAWayBackEndTheGameWithAMessage) 
   } cases[] = {
       {"a screen class that does not exist", 1005, 0,
        [] { InstalledScreenHooks().classes[kSlotWorldMap] = ScreenClass(); }, true},
-      {"a scene number without a script", 1025, 15, [] {}, true},
-      {"a cut-scene whose factory fails", 1025, 2, [] { Probes().failInit[kSlotCutscene] = true; }, true},
       {"the main menu fails too", 1012, 0,
        [] {
          Probes().failInit[kSlotHelp] = true;
