@@ -33,6 +33,25 @@ CWidget::~CWidget() {
   // A widget deleted while still listed would leave its parent holding a dangling pointer.
   if (parent_ != nullptr && parent_->IndexOf(this) >= 0) parent_->RemoveChild(this);
   else if (parent_ != nullptr && parent_->focus_ == this) parent_->focus_ = nullptr;
+  // Children outliving this widget must not reach back into it (nor, for the root,
+  // into the application) when they are deleted later.
+  for (int i = 0; i < childCount_; ++i) children_[i]->Orphan(this, rootIsSelf);
+  childCount_ = 0;
+  focus_ = nullptr;
+}
+
+void CWidget::Orphan(const CWidget* formerParent, bool rootGone) {
+  if (parent_ == formerParent) parent_ = nullptr;
+  if (pendingTarget_ == formerParent) pendingTarget_ = nullptr;
+  if (!rootGone) return;
+  root_ = nullptr;
+  for (int i = 0; i < childCount_; ++i) children_[i]->Orphan(formerParent, true);
+}
+
+void DetachAndDelete(CWidget* widget) {
+  if (widget == nullptr) return;
+  if (CWidget* parent = widget->GetParent()) parent->RemoveChild(widget);
+  delete widget;
 }
 
 bool CWidget::Init() { return true; }
@@ -235,7 +254,9 @@ bool CWidget::NavigateKey(int action, int down) {
     chosen->OnKey(kActionSelect, down);
     return true;
   }
-  return OnKey(action, down);
+  // The base handler, not the virtual one: a page whose key handler is this
+  // navigation would otherwise call itself without end.
+  return CWidget::OnKey(action, down);
 }
 
 void CWidget::SetPendingCommand(CWidget* target, int command, int p1, int p2) {

@@ -124,6 +124,9 @@ class CWidget {
   // Walks the children from the focus, one step per child, forwards or backwards.
   bool WalkFocus(int step);
   int IndexOf(const CWidget* widget) const;
+  // Forgets a parent that is being deleted; when the root itself goes, the whole
+  // subtree forgets the root too.
+  void Orphan(const CWidget* formerParent, bool rootGone);
 
   int id_ = 0;
   CWidget* parent_ = nullptr;
@@ -147,3 +150,6 @@ class CWidget {
   int pendingP1_ = 0;
   int pendingP2_ = 0;
 };
+
+// Removes the widget from its parent's list, then deletes it through its destructor.
+void DetachAndDelete(CWidget* widget);

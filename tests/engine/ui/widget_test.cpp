@@ -363,4 +363,98 @@ TEST_F(WidgetNavigate, LockedSelectIsSwallowedAndItsReleaseClearsTheLocks) {
   EXPECT_EQ(ok.keys.size(), 1u);
 }
 
+// A page whose key handler is the navigation, as menu pages and dialogs have it.
+class CNavigatingPage : public CWidget {
+ public:
+  using CWidget::CWidget;
+  bool OnKey(int action, int down) override { return NavigateKey(action, down); }
+};
+
+TEST_F(WidgetNavigate, APageWhoseKeyHandlerNavigatesHandsUnusedKeysToItsFocus) {
+  CNavigatingPage page(&app, nullptr);
+  CProbe a(&page);
+  CProbe b(&page);
+  page.SetFocus(&a);
+  struct Case {
+    const char* name;
+    int action, down;
+    CProbe* focusAfter;
+    std::size_t keysOfA;
+  } cases[] = {
+      {"Down release reaches the focus", kActionDown, 0, &a, 1},
+      {"Select press reaches the focus", kActionSelect, 1, &a, 2},
+      {"Down press moves the focus", kActionDown, 1, &b, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(page.OnKey(c.action, c.down)) << c.name;
+    EXPECT_EQ(page.GetFocus(), c.focusAfter) << c.name;
+    EXPECT_EQ(a.keys.size(), c.keysOfA) << c.name;
+  }
+  // With no focus at all the key is simply not used.
+  CNavigatingPage empty(&app, nullptr);
+  EXPECT_FALSE(empty.OnKey(kActionDown, 0));
+}
+
+// Counts its deletions so a test can see every child went exactly once.
+class CCounted : public CWidget {
+ public:
+  CCounted(CWidget* parent, int* deleted) : CWidget(parent, nullptr), deleted_(deleted) {}
+  ~CCounted() override { ++*deleted_; }
+
+ private:
+  int* deleted_;
+};
+
+TEST(WidgetDeletion, EveryOrderIsSafe) {
+  struct Case {
+    const char* name;
+    bool parentFirst;
+  } cases[] = {{"children first", false}, {"parent first", true}};
+  for (const Case& c : cases) {
+    int deleted = 0;
+    auto* parent = new CWidget(nullptr, nullptr);
+    CWidget* children[4];
+    for (CWidget*& child : children) child = new CCounted(parent, &deleted);
+    children[2]->SetPendingCommand(parent, 1, 0, 0);
+    if (c.parentFirst) {
+      delete parent;
+      // The children forgot the parent: deleting them reads nothing of it.
+      for (CWidget* child : children) EXPECT_EQ(child->GetParent(), nullptr) << c.name;
+      for (CWidget* child : children) delete child;
+    } else {
+      delete children[1];
+      EXPECT_EQ(parent->GetChildCount(), 3) << c.name << ": a child deleted alone leaves no entry";
+      EXPECT_EQ(parent->ChildAt(1), children[2]) << c.name;
+      for (CWidget* child : {children[3], children[0], children[2]}) delete child;
+      EXPECT_EQ(parent->GetChildCount(), 0) << c.name;
+      EXPECT_EQ(parent->GetFocus(), nullptr) << c.name;
+      delete parent;
+    }
+    EXPECT_EQ(deleted, 4) << c.name;
+  }
+}
+
+TEST(WidgetDeletion, DetachAndDeleteFromTheLastChildFreesEveryChild) {
+  int deleted = 0;
+  CWidget parent(nullptr, nullptr);
+  for (int i = 0; i < 5; ++i) new CCounted(&parent, &deleted);
+  while (parent.GetChildCount() > 0) DetachAndDelete(parent.ChildAt(parent.GetChildCount() - 1));
+  EXPECT_EQ(deleted, 5);
+  DetachAndDelete(nullptr);
+}
+
+TEST(WidgetDeletion, ARootDeletedBeforeItsTreeLeavesNoPathBackToIt) {
+  auto* app = new CTestApp();
+  app->SetRoot(app);
+  auto* screen = new CWidget(app, app);
+  auto* control = new CWidget(screen, nullptr);
+  EXPECT_EQ(control->GetRoot(), app);
+  app->CaptureWidget(control);
+  delete app;
+  EXPECT_EQ(screen->GetRoot(), nullptr);
+  EXPECT_EQ(control->GetRoot(), nullptr);
+  delete control;
+  delete screen;
+}
+
 }  // namespace
