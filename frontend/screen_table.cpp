@@ -2,6 +2,7 @@
 
 #include "frontend/cutscene_screen.h"
 #include "frontend/loading_screen.h"
+#include "game/app/game_app.h"
 #include "game/app/screen_switcher.h"
 #include "game/play/game_screen.h"
 #include "game/play/script_popup.h"
@@ -12,4 +13,5 @@ void InstallScreens() {
   InstallQuestBoardScreen(hooks);
   InstallCutscenes(hooks);
   InstallScriptPopups(InstalledBoardScreenHooks());
+  InstalledBoardScreenHooks().playMusic = [](CGameApp& app, int track) { app.PlayMusic(track); };
 }

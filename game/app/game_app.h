@@ -18,6 +18,7 @@ class CFont;
 class CGameOptions;
 class CLanguageManager;
 class CRotator;
+class CSurface;
 
 class CGameApp : public CApplication {
  public:
@@ -106,6 +107,42 @@ class CGameApp : public CApplication {
   // Null for an index outside 0..43.
   SharedImageSet* SharedImages(int index);
 
+  // ---- music, speech and the option pages' handlers (game_settings.cpp)
+  static constexpr int kMusicOrderCount = 7;  // the module's pieces of music, orders 0..6
+  static constexpr int kNoMusic = -1;
+  static constexpr int kSettingMax = 100;
+  static constexpr int kSliderStep = 10;
+  // Starts the module from the order; another order stops what plays first, and an
+  // order outside 0..6 only stops it. The same order again does nothing.
+  void PlayMusic(int order);
+  int MusicOrder() const { return musicOrder_; }
+  // A phrase of the speech archive ("Optional\" + name below the program folder),
+  // played once; it stops the phrase before it. Nothing without the archive.
+  void PlaySpeech(const CString& name);
+  void StopSpeech();
+  // The option pages' handlers. page is the page that holds the controls, or null;
+  // order is the music the screen would start if music becomes audible again.
+  using CApplication::SetMusicVolume;
+  using CApplication::SetSoundVolume;
+  void SetSoundVolume(CWidget* page, int value);
+  void SetMusicVolume(CWidget* page, int value, int order);
+  void ToggleSound(CWidget* page);
+  void ToggleMusic(CWidget* page, int order);
+  void ToggleMuteAll(CWidget* page, int order);
+  void UpdateMuteAllLabel(CWidget* page);
+  void FillSoundOptions(CWidget* page);
+  void SetStoneBrightness(CWidget* page, int value);
+  void SetBackgroundBrightness(CWidget* page, int value);
+  void FillDisplayOptions(CWidget* page);
+  // After the display page: a changed stones brightness reloads every resource group's
+  // images once.
+  void ApplyBrightnessChange();
+  // The stored brightness applied to each non-null surface; 0 leaves them as loaded.
+  void BrightenStoneImages(CSurface** surfaces, int count);
+  void BrightenBackgroundImages(CSurface** surfaces, int count);
+  // The letterbox bars' pictures; the game's bars are always 0 wide, so nothing loads.
+  bool LoadBorderImages();
+
   // Fields, in the order of the design.
   std::int32_t appliedStonesBrightness_ = 0;
   std::int32_t appliedBackgroundBrightness_ = 0;
@@ -143,6 +180,13 @@ class CGameApp : public CApplication {
   bool CreateRotator();
   bool OptionsFileUnreadable();
   void ReleaseSharedImageSets();
+  // The options' switches and volumes passed on to the sound manager.
+  void ApplySoundSettings();
+  void ApplyMusicSettings();
+  // Music that was silent and is audible now starts again from the order.
+  void RestartMusicIfNowAudible(bool wasAudible, int order);
+  void SetCaption(CWidget* page, int id, const CString& text);
+  void FillSlider(CWidget* page, int id, int value);
 };
 
 // The one application object, made for the engine's start-up; null when memory is short.

@@ -91,6 +91,10 @@ struct ScreenHooks {
   // the credits page again.
   bool (*mainMenuChar)(CWidget& menu, int character) = nullptr;
   void (*reopenCreditsPage)(CWidget& menu) = nullptr;
+  // The main menu's stone preview and background loaded again at the brightness the
+  // display page has just set.
+  void (*loadStonePreview)(CWidget& menu) = nullptr;
+  void (*reloadMenuBackground)(CWidget& menu) = nullptr;
 };
 
 // The one table, filled before the application is made.

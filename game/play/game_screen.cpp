@@ -69,13 +69,6 @@ void DeleteSurfaceAndNull(CSurface*& surface) {
   surface = nullptr;
 }
 
-void BrightenAll(CSurface** surfaces, int count, int brightness) {
-  if (brightness <= 0 || surfaces == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    if (surfaces[i] != nullptr) surfaces[i]->AdjustBrightness(static_cast<std::int16_t>(brightness));
-  }
-}
-
 // The engine's image button as the board needs it: three frames of a shared set
 // (normal, focused, pressed) that it never owns, and 501 and 502 to its parent.
 class CBoardMenuButton : public CWidget {
@@ -291,18 +284,16 @@ bool CGameScreen::LoadStageImages() {
 bool CGameScreen::LoadBackgrounds(int world) {
   CString folder;
   app_->GetGraphicsFolder(folder);
-  const CGameOptions* options = app_->GameOptions();
-  const int brightness = options != nullptr ? options->backgroundBrightness_ : 0;
   CString name;
   name.Format("%sstages\\_pak_bg_stage%d", folder.Text(), world);
   stageBackground_ = LoadImageFile(app_, name.Text(), nullptr);
   if (stageBackground_ == nullptr) return false;
-  BrightenAll(&stageBackground_, 1, brightness);
+  app_->BrightenBackgroundImages(&stageBackground_, 1);
   if (actionFlag_ == 0) {
     name.Format("%sstages\\_pak_inner_stage%d", folder.Text(), world);
     innerTile_ = LoadImageFile(app_, name.Text(), nullptr);
     if (innerTile_ == nullptr) return false;
-    BrightenAll(&innerTile_, 1, brightness);
+    app_->BrightenBackgroundImages(&innerTile_, 1);
     boardImage_ = app_->CreateSurface();
     if (boardImage_ == nullptr ||
         !CreateSurfaceOriented(app_, boardImage_, boardWidth_ + 2 * boardImageMargin_,
@@ -313,7 +304,7 @@ bool CGameScreen::LoadBackgrounds(int world) {
   }
   spaceBackground_ = LoadImageFile(app_, Joined(folder, "gameplay\\_pak_space_bg").Text(), nullptr);
   if (spaceBackground_ == nullptr) return false;
-  BrightenAll(&spaceBackground_, 1, brightness);
+  app_->BrightenBackgroundImages(&spaceBackground_, 1);
   return true;
 }
 
@@ -365,8 +356,7 @@ bool CGameScreen::LoadSpriteSheets() {
       DropSharedFrame(kSetBigTexts, actionFlag_ != 0 ? 3 : 4);
     }
     if (sheet.set == kSetStonesAvailable) {
-      const CGameOptions* options = app_->GameOptions();
-      BrightenAll(set->frames, static_cast<int>(set->frameCount), options != nullptr ? options->stonesBrightness_ : 0);
+      app_->BrightenStoneImages(set->frames, static_cast<int>(set->frameCount));
     }
   }
   return true;
@@ -830,7 +820,6 @@ bool CGameScreen::OnPointer(int x, int y, int type) {
 }
 
 bool CGameScreen::OnCommand(CWidget* sender, int command, int p1, int p2) {
-  const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
   switch (command) {
     case kCmdButtonClicked:
       switch (p1) {
@@ -861,19 +850,20 @@ bool CGameScreen::OnCommand(CWidget* sender, int command, int p1, int p2) {
           OpenPauseMenu();
           return true;
         case kItemSound:
-          if (hooks.soundSetting != nullptr) hooks.soundSetting(*app_, menuPage_, p1, 0);
+          app_->ToggleSound(menuPage_);
           return true;
         case kItemMusic:
+          app_->ToggleMusic(menuPage_, PickMusicTrack());
+          return true;
         case kItemMuteAll:
-          if (hooks.soundSetting != nullptr) hooks.soundSetting(*app_, menuPage_, p1, PickMusicTrack());
+          app_->ToggleMuteAll(menuPage_, PickMusicTrack());
           return true;
         default:
           return true;
       }
     case kCmdSliderChanged:
-      if ((p1 == kItemSoundVolume || p1 == kItemMusicVolume) && hooks.soundSetting != nullptr) {
-        hooks.soundSetting(*app_, menuPage_, p1, p2);
-      }
+      if (p1 == kItemSoundVolume) app_->SetSoundVolume(menuPage_, p2);
+      if (p1 == kItemMusicVolume) app_->SetMusicVolume(menuPage_, p2, PickMusicTrack());
       return true;
     case kAppCmdPopupClosed:
       DeleteChildWidget(popup_);
@@ -911,6 +901,7 @@ void CGameScreen::OpenPauseMenu() {
   if (hooks.createMenuPage == nullptr || menuPage_ != nullptr) return;
   menuPage_ = hooks.createMenuPage(*app_, *this, kBoardPausePage);
   if (menuPage_ == nullptr) return;
+  app_->UpdateMuteAllLabel(menuPage_);
   if (CWidget* item = menuPage_->FindChildById(kItemContinue)) menuPage_->SetFocus(item);
 }
 
@@ -918,6 +909,7 @@ void CGameScreen::OpenAudioMenu() {
   const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
   if (hooks.createMenuPage == nullptr || menuPage_ != nullptr) return;
   menuPage_ = hooks.createMenuPage(*app_, *this, kBoardAudioPage);
+  if (menuPage_ != nullptr) app_->FillSoundOptions(menuPage_);
 }
 
 void CGameScreen::CloseMenuPage() { DeleteChildWidget(menuPage_); }

@@ -29,21 +29,19 @@ enum BoardMenuTable : int {
 };
 
 // What the board asks of parts of the game that come with their own work: the in-game
-// menu pages, the script pop-ups, music, the sound settings and the auto-save entries.
-// A hook that is not installed does nothing, so the board plays without a menu,
-// pop-ups or music until they exist.
+// menu pages, the script pop-ups, music and the auto-save entries. A hook that is not
+// installed does nothing, so the board plays without a menu, pop-ups or music until
+// they exist.
 struct BoardScreenHooks {
-  // A new page of the table as a child of the board, labels and values filled in; null
-  // when it cannot be made.
+  // A new page of the table as a child of the board, with the table's captions; the
+  // board fills in the sound settings. Null when it cannot be made.
   CWidget* (*createMenuPage)(CGameApp& app, CWidget& board, int table) = nullptr;
   // A new pop-up child of the board that has loaded the script; null when it fails.
   CWidget* (*createScriptPopup)(CGameApp& app, CWidget& board, const CString& script) = nullptr;
   // The pop-up's stand-alone flag, which its closing command 1024 carries as p1.
   void (*setPopupStandalone)(CWidget& popup, bool standalone) = nullptr;
+  // The program plays the track with CGameApp::PlayMusic.
   void (*playMusic)(CGameApp& app, int track) = nullptr;
-  // A sound item of the in-game pages: 145 sound, 147 music, 187 mute all (value
-  // unused), 146 and 148 the volumes.
-  void (*soundSetting)(CGameApp& app, CWidget* page, int item, int value) = nullptr;
   void (*deleteAutoSave)(CGameApp& app, int mode) = nullptr;
 };
 BoardScreenHooks& InstalledBoardScreenHooks();

@@ -9,7 +9,6 @@
 #include "engine/platform/heap.h"
 #include "engine/sound/sound_manager.h"
 #include "game/app/game_app.h"
-#include "game/app/game_options.h"
 
 namespace {
 
@@ -174,16 +173,10 @@ int CStoneImageGroup::Kind() const { return kPieceKindStoneImageGroup; }
 
 bool CStoneImageGroup::Init() {
   if (!LoadAll()) return false;
-  const CGameOptions* options = app_->GameOptions();
-  const int brightness = options != nullptr ? options->stonesBrightness_ : 0;
-  if (brightness <= 0) return true;
   for (const GroupImageSet& entry : kStoneSets) {
     const SharedImageSet* set = app_->SharedImages(entry.set);
     if (set == nullptr || set->frames == nullptr) continue;
-    const int frames = std::min<int>(static_cast<int>(set->frameCount), kStoneFrames);
-    for (int i = 0; i < frames; ++i) {
-      if (set->frames[i] != nullptr) set->frames[i]->AdjustBrightness(static_cast<std::int16_t>(brightness));
-    }
+    app_->BrightenStoneImages(set->frames, std::min<int>(static_cast<int>(set->frameCount), kStoneFrames));
   }
   return true;
 }

@@ -22,6 +22,7 @@
 #include "engine/platform/heap.h"
 #include "engine/platform/shell.h"
 #include "game/app/game_app_fixture.h"
+#include "game/app/resource_folder.h"
 #include "game/app/game_options.h"
 #include "game/app/language_manager.h"
 #include "game/play/rotator.h"
@@ -365,19 +366,6 @@ TEST(GameAppOptionsTest, OptionsFileAtExitIsWrittenUnlessItCouldNotBeRead) {
 }
 
 // ---------------------------------------------------------------- start-up for real
-
-std::string ResourceFolder() {
-  const std::string exe = QUORL_EXE;
-  return exe.substr(0, exe.find_last_of('/') + 1);
-}
-
-std::string EngineForm(std::string path) {
-  for (char& ch : path) {
-    if (ch == '/') ch = '\\';
-  }
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path;
-}
 
 std::string gProgramFolder;  // engine form, with its trailing backslash
 
