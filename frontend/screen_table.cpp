@@ -6,6 +6,7 @@
 #include "game/app/screen_switcher.h"
 #include "game/play/game_screen.h"
 #include "game/play/script_popup.h"
+#include "game/play/script_wrap.h"
 
 void InstallScreens() {
   ScreenHooks& hooks = InstalledScreenHooks();
@@ -13,5 +14,10 @@ void InstallScreens() {
   InstallQuestBoardScreen(hooks);
   InstallCutscenes(hooks);
   InstallScriptPopups(InstalledBoardScreenHooks());
+  // The boards and the script players play through the application.
   InstalledBoardScreenHooks().playMusic = [](CGameApp& app, int track) { app.PlayMusic(track); };
+  ScriptSoundHooks& sounds = InstalledScriptSoundHooks();
+  sounds.playMusic = [](CGameApp& app, int order) { app.PlayMusic(order); };
+  sounds.playSpeech = [](CGameApp& app, const CString& file) { app.PlaySpeech(file); };
+  sounds.stopSpeech = [](CGameApp& app) { app.StopSpeech(); };
 }
