@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ struct DeviceProfile {
   std::set<std::string> missingFunctions;
 };
 
+// The program's own resources, as a handheld program carries them in its file: the
+// string table (window class 102 and title 103) and icons, each a PNG file the resource
+// generator draws into the program's folder.
+struct ProgramResources {
+  std::map<std::uint32_t, std::u16string> strings;
+  std::map<int, std::string> iconFiles;  // resource id -> file name beside the program
+};
+
 struct HostConfig {
   BackendKind backend = BackendKind::kSdl;
   DeviceProfile device;
@@ -51,6 +60,7 @@ struct HostConfig {
   // (1..5), stage S (1..25) in place of the main menu. 0: no warp.
   int warpWorld = 0;
   int warpStage = 0;
+  ProgramResources resources;
 };
 
 // Parses the command line. Answers 0 to run, or 1 with a message already printed
@@ -61,6 +71,14 @@ int ParseCommandLine(int argc, char** argv, HostConfig* config);
 bool Startup(const HostConfig& config);
 void Shutdown();
 const HostConfig& Config();
+
+}  // namespace host
+
+// The program's resource section, linked in from the program itself as its
+// application factory is (the game's, or the test program's).
+host::ProgramResources ProgramResourceSection();
+
+namespace host {
 
 // ---- controls for tests (headless back end)
 namespace testing {
@@ -73,6 +91,8 @@ struct Record {
   int gxResumes = 0;
   int framesDone = 0;
   int broughtToFront = 0;  // requests received from other instances
+  std::u16string shownTitle;  // the main window's, as the back end got it
+  std::string shownIconFile;  // host path of its icon, empty when it has none
   std::vector<int> orientationsSet;
 };
 Record& Recorded();

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   const int parsed = host::ParseCommandLine(argc, argv, &config);
   if (parsed == 2) return 0;  // --help, --version
   if (parsed != 0) return 2;
+  config.resources = ProgramResourceSection();
   if (!host::Startup(config)) {
     std::fprintf(stderr, "quorl: the host could not start\n");
     return 1;

@@ -29,9 +29,11 @@ class CBackend {
   virtual void WaitEvents(std::uint32_t timeoutMs) { (void)timeoutMs; }
   // Any thread: ends a WaitEvents early.
   virtual void Wake() {}
-  virtual void WindowShown(WindowHandle window, const std::u16string& title) {
+  // iconFile: host path of the window class's icon (a PNG), empty when it has none.
+  virtual void WindowShown(WindowHandle window, const std::u16string& title, const std::string& iconFile) {
     (void)window;
     (void)title;
+    (void)iconFile;
   }
   virtual void WindowDestroyed(WindowHandle window) { (void)window; }
   // The panel's size or rotation changed.
@@ -67,6 +69,8 @@ std::int32_t ChangeDisplaySettingsImpl(const char16_t* device, DisplaySettings* 
 
 // ---- program (program.cpp)
 void ResetProgram(const HostConfig& config);
+// Host path of the program's icon resource id, empty when the program has none.
+std::string IconFile(int id);
 
 // ---- registry (registry.cpp)
 void LoadRegistry(const HostConfig& config);
@@ -86,6 +90,8 @@ void InstancePaths(const std::u16string& className, const std::u16string& title,
 
 // ---- PNG (png_writer.cpp)
 bool WritePng565(const std::string& hostPath, const std::uint16_t* pixels, int width, int height);
+// Straight RGBA, 8 bits a channel; false for a missing or broken file or one above maxSide.
+bool ReadPngRgba(const std::string& hostPath, int maxSide, std::vector<std::uint8_t>* rgba, int* width, int* height);
 
 // ---- back ends
 CBackend* MakeHeadlessBackend(const HostConfig& config, std::string* error);

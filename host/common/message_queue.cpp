@@ -111,6 +111,7 @@ void Activate(WindowHandle window) {
 // activation at once, before the display opens and resets the input.
 void FirstShow(WindowHandle handle) {
   std::u16string title;
+  int icon = 0;
   bool isMain = false;
   {
     std::lock_guard<std::mutex> lock(CKernel::Get().mutex);
@@ -118,10 +119,15 @@ void FirstShow(WindowHandle handle) {
     if (!window || window->shown) return;
     window->shown = true;
     title = window->title;
+    auto cls = State().classes.find(window->className);
+    if (cls != State().classes.end()) icon = cls->second.iconResource;
     isMain = State().mainWindow == handle;
   }
   if (!isMain) return;
-  Backend().WindowShown(handle, title);
+  const std::string iconFile = icon != 0 ? IconFile(icon) : std::string();
+  testing::Recorded().shownTitle = title;
+  testing::Recorded().shownIconFile = iconFile;
+  Backend().WindowShown(handle, title, iconFile);
   Activate(handle);
 }
 

@@ -1,6 +1,8 @@
 // Panel frames as PNG files (RGB, 8 bits a channel), through libpng.
 #include <png.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <vector>
 
@@ -52,6 +54,29 @@ bool WritePng565(const std::string& hostPath, const std::uint16_t* pixels, int w
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
+}
+
+bool ReadPngRgba(const std::string& hostPath, int maxSide, std::vector<std::uint8_t>* rgba, int* width, int* height) {
+  if (rgba == nullptr || width == nullptr || height == nullptr) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, hostPath.c_str()) == 0) return false;
+  // The header's size is checked before anything is allocated for it.
+  if (image.width == 0 || image.height == 0 || image.width > static_cast<png_uint_32>(maxSide) ||
+      image.height > static_cast<png_uint_32>(maxSide)) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  rgba->assign(PNG_IMAGE_SIZE(image), 0);
+  if (png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    return false;
+  }
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  return true;
 }
 
 }  // namespace host::internal

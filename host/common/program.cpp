@@ -18,6 +18,7 @@ constexpr Handle kProgramInstance = 0x00010000;  // the program's own module
 struct CProgram {
   std::mutex mutex;
   std::map<std::uint32_t, std::u16string> strings;
+  std::map<int, std::string> iconFiles;
   InputPanelState inputPanel;
 };
 
@@ -26,14 +27,37 @@ CProgram& Program() {
   return *program;
 }
 
+// The folder of the program file, host form, with its final '/'.
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  const std::string file(path, static_cast<std::size_t>(length));
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
 }  // namespace
 
 void ResetProgram(const HostConfig& config) {
-  (void)config;
   CProgram& program = Program();
   std::lock_guard<std::mutex> lock(program.mutex);
-  program.strings.clear();
+  program.strings = config.resources.strings;
+  program.iconFiles = config.resources.iconFiles;
   program.inputPanel.flags = kInputPanelShown;
+}
+
+std::string IconFile(int id) {
+  CProgram& program = Program();
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(program.mutex);
+    auto it = program.iconFiles.find(id);
+    if (it == program.iconFiles.end() || it->second.empty()) return std::string();
+    name = it->second;
+  }
+  const std::string folder = ProgramFolder();
+  return folder.empty() ? std::string() : folder + name;
 }
 
 void CBackend::ShowMessageBox(const std::string& text, const std::string& caption) {

@@ -1,6 +1,7 @@
 // The kit's output in the SDL host: an SDL audio device whose callback thread runs
 // the mixer. Machines without a sound card open none, and the game runs silent.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,12 +15,30 @@ namespace {
 // About 23 ms at the game's 11025 Hz.
 constexpr Uint16 kBufferFrames = 256;
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA prints its own lines of errors before our one clear
+// line. SDL loads the same library by the same name, so the handler set here is the
+// one it meets; the library stays loaded for that.
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(IgnoreAlsaError);
+}
+
 class CSdlSoundOutput : public CSoundOutput {
  public:
   ~CSdlSoundOutput() override { Stop(); }
 
   bool Start(int rate, int channels, MixFunction mix, void* context) override {
     if (device_ != 0 || mix == nullptr || channels < 1 || channels > 2) return false;
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       std::fprintf(stderr, "quorl: no audio (SDL: %s); the game runs silent\n", SDL_GetError());
       return false;

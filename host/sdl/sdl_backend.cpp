@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "host/common/backend.h"
 #include "host/sdl/sdl_keys.h"
@@ -17,6 +19,24 @@ namespace {
 constexpr int kTitleBarAllowance = 48;  // the desktop's usable height still has our title bar in it
 constexpr std::intptr_t kKeyDownBits = 1;
 constexpr std::intptr_t kKeyUpBits = 0xC0000001;
+constexpr int kMaxIconSide = 256;
+
+// The window class's icon, when the program has one; a missing icon is no failure.
+void SetIcon(SDL_Window* window, const std::string& iconFile) {
+  if (iconFile.empty()) return;
+  std::vector<std::uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  if (!ReadPngRgba(iconFile, kMaxIconSide, &rgba, &width, &height)) {
+    std::fprintf(stderr, "quorl: the icon %s could not be read\n", iconFile.c_str());
+    return;
+  }
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);  // SDL keeps its own copy
+  SDL_FreeSurface(icon);
+}
 
 class CSdlBackend : public CBackend {
  public:
@@ -28,7 +48,7 @@ class CSdlBackend : public CBackend {
   bool OwnsWait() const override { return window_ != nullptr; }
   void WaitEvents(std::uint32_t timeoutMs) override;
   void Wake() override;
-  void WindowShown(WindowHandle window, const std::u16string& title) override;
+  void WindowShown(WindowHandle window, const std::u16string& title, const std::string& iconFile) override;
   void WindowDestroyed(WindowHandle window) override;
   void PanelChanged() override;
   void FrameDone() override;
@@ -69,7 +89,7 @@ int CSdlBackend::ChooseScale(int width, int height) const {
   return std::max(1, std::min(byWidth, byHeight));
 }
 
-void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title) {
+void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title, const std::string& iconFile) {
   (void)window;
   if (window_ != nullptr) return;
   // Video starts only now: a second instance never gets this far.
@@ -96,6 +116,7 @@ void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title) 
     Close();
     return;
   }
+  SetIcon(made, iconFile);
   SDL_Renderer* renderer = SDL_CreateRenderer(made, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(made, -1, 0);
   if (renderer == nullptr) {
@@ -293,8 +314,22 @@ void CSdlBackend::Handle(const SDL_Event& event) {
 
 }  // namespace
 
+namespace {
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+}  // namespace
+
 CBackend* MakeSdlBackend(const HostConfig& config, std::string* error) {
-  (void)error;
+  // Without a display SDL would fall back to drawing off screen, and the game would
+  // play unseen; a video driver the user names is theirs to choose.
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
+    if (error != nullptr)
+      *error = "there is no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "--headless runs the game without one";
+    return nullptr;
+  }
   return new CSdlBackend(config);
 }
 

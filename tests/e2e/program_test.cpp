@@ -125,6 +125,27 @@ TEST_F(ProgramTest, TheDefaultPanelIsLandscape) {
   EXPECT_EQ(static_cast<unsigned char>(png[22]) * 256 + static_cast<unsigned char>(png[23]), 480);
 }
 
+TEST_F(ProgramTest, WithoutADisplayTheGameSaysSoAndDoesNotStart) {
+  std::vector<std::string> env = Env();
+  env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+  ProcessResult result = RunProgram({QUORL_TESTAPP_EXE, "--frames", "5"}, env, 20000);
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(result.out.find("started"), std::string::npos) << "the game must not run unseen";
+  EXPECT_NE(result.err.find("no display"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
+}
+
+// Only the game's own line tells that there is no sound; the audio library keeps quiet.
+TEST_F(ProgramTest, NoSoundCardGivesOneLineNotTheAudioLibrarysErrors) {
+  std::vector<std::string> env = Env();
+  env.back() = "SDL_AUDIODRIVER=";  // SDL picks its drivers as on a player's machine
+  // No window on the test's X server, where the window tests look for theirs.
+  env.push_back("SDL_VIDEODRIVER=dummy");
+  ProcessResult result = RunProgram({QUORL_TESTAPP_EXE, "--frames", "5", "--scale", "1"}, env, 30000);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err.find("ALSA lib"), std::string::npos) << result.err;
+}
+
 TEST_F(ProgramTest, SecondStartBringsTheFirstToTheFrontAndExits) {
   CProcess first({QUORL_TESTAPP_EXE, "--headless", "--frames", "100000"}, Env());
   ASSERT_TRUE(first.Started());

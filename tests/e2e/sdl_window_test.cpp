@@ -78,4 +78,34 @@ TEST(SdlWindow, KeysAndClicksArriveAndClosingEndsWithExitCodeZero) {
   EXPECT_NE(result.out.find("destroyed"), std::string::npos);
 }
 
+// A desktop player meets the game's window by its title "Quorl" and its icon, both
+// from the program's own resources (string table 103, icon 101).
+TEST(SdlWindow, TheGamesWindowIsTitledQuorlAndHasItsIcon) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0' || !HaveXdotool() || std::system("command -v xprop >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs an X server, xdotool and xprop (./check provides them)";
+  }
+  CTempDir runtime;
+  CTempDir data;
+  CProcess game({QUORL_EXE, "--scale", "1", "--frames", "100000"},
+                {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
+                 "XDG_CONFIG_HOME=" + data.Path() + "/config", "SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(game.Started());
+  const std::string idFile = runtime.File("window-id");
+  const std::string search = "timeout 20 xdotool search --sync --onlyvisible --name '^Quorl$' > " + idFile;
+  const int found = std::system(search.c_str());
+  const std::string window = Trimmed(ReadHostFile(idFile).substr(0, ReadHostFile(idFile).find('\n')));
+  std::string icon;
+  if (found == 0 && !window.empty()) {
+    const std::string iconFile = runtime.File("icon");
+    std::system(("xprop -id " + window + " _NET_WM_ICON > " + iconFile).c_str());
+    icon = ReadHostFile(iconFile);
+  }
+  game.Signal(SIGTERM);
+  ProcessResult result = game.Wait(20000);
+  ASSERT_EQ(found, 0) << "no window titled Quorl: " << result.err;
+  EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+  EXPECT_EQ(result.err.find("icon"), std::string::npos) << result.err;
+}
+
 }  // namespace

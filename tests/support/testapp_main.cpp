@@ -1,4 +1,5 @@
 // The test application's factory: a CTestApp that prints what reaches it.
+#include "host/config.h"
 #include "support/test_app.h"
 
 CApplication* CreateGameApp() {
@@ -6,3 +7,6 @@ CApplication* CreateGameApp() {
   app->printEvents = true;
   return app;
 }
+
+// The test program carries no resources: the engine's default class and title stay.
+host::ProgramResources ProgramResourceSection() { return host::ProgramResources(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/program_resources.h"
 #include "tools/resgen/contact_sheet.h"
 #include "tools/resgen/font_sheet.h"
 #include "tools/resgen/image_encoder.h"
@@ -18,6 +19,7 @@
 #include "tools/resgen/music.h"
 #include "tools/resgen/ogg_encoder.h"
 #include "tools/resgen/pak_writer.h"
+#include "tools/resgen/program_icon.h"
 #include "tools/resgen/painter.h"
 #include "tools/resgen/sound_synth.h"
 #include "tools/resgen/speech.h"
@@ -66,6 +68,7 @@ class CGenerator {
       if (!pak.Write(options_.out + "/" + name)) return false;
     }
     if (!CPakWriter().Write(options_.out + "/" + kEmptyArchive)) return false;
+    if (!WriteProgramIcon(options_.out + "/" + kProgramIconFile, kProgramIconSide)) return false;
     for (int k = 0; k < kKindCount; ++k) {
       const int kind = kManifestKinds[k];
       const std::string path = options_.out + "/contact_sheet_kind" + std::to_string(kind) + ".png";

@@ -137,3 +137,28 @@ TEST_F(SdlBackendTest, PostFromAnotherThreadWakesTheEventWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over a plain remote shell there is no display: the game must say so and not start,
+// instead of playing its whole run unseen.
+TEST_F(SdlBackendTest, NoDisplayRefusesToStartAndPointsToHeadless) {
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = getenv(name);
+    saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    unsetenv(name);
+  }
+  ::testing::internal::CaptureStderr();
+  const bool started = Start();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  for (const auto& [name, value] : saved) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  EXPECT_FALSE(started);
+  EXPECT_NE(err.find("no display to open a window on"), std::string::npos) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+}  // namespace
