@@ -1,8 +1,10 @@
 #include "frontend/screen_table.h"
 
+#include "frontend/board_menus.h"
 #include "frontend/cutscene_screen.h"
 #include "frontend/loading_screen.h"
 #include "game/app/game_app.h"
+#include "game/app/game_settings.h"
 #include "game/app/screen_switcher.h"
 #include "game/play/game_screen.h"
 #include "game/play/script_popup.h"
@@ -20,4 +22,5 @@ void InstallScreens() {
   sounds.playMusic = [](CGameApp& app, int order) { app.PlayMusic(order); };
   sounds.playSpeech = [](CGameApp& app, const CString& file) { app.PlaySpeech(file); };
   sounds.stopSpeech = [](CGameApp& app) { app.StopSpeech(); };
+  InstallBoardMenus(InstalledBoardScreenHooks(), InstalledOptionControlHooks());
 }
