@@ -53,20 +53,52 @@ class CFailingPiece : public CBoardPiece {
   bool Init() override { return false; }
 };
 
-// The loading screen with the resource groups made for kinds 0..3 should the factory
-// not make them, and optionally one kind that always fails.
-class CTestLoadingScreen : public CLoadingScreen {
+// The loading screen with one kind that always fails; every other kind comes from the
+// screen's own factory.
+class CFailingItemLoadingScreen : public CLoadingScreen {
  public:
   using CLoadingScreen::CLoadingScreen;
 
  protected:
   CBoardPiece* MakeItem(int kind) override {
-    CGameApp* app = static_cast<CGameApp*>(GetRoot());
-    if (kind == Log().failingKind) return new CFailingPiece(app);
-    CBoardPiece* item = CLoadingScreen::MakeItem(kind);
-    return item != nullptr ? item : CreateResourceGroup(app, kind);
+    if (kind == Log().failingKind) return new CFailingPiece(static_cast<CGameApp*>(GetRoot()));
+    return CLoadingScreen::MakeItem(kind);
   }
 };
+
+// What the resource list must hold once loading is done: one piece of every kind in
+// kind order, the four groups of their own classes holding their sets. A factory that
+// made no groups would leave the board without stones to draw.
+void ExpectEveryKindLoaded(CGameApp& app, const std::string& where) {
+  ASSERT_EQ(app.resources_.Count(), CLoadingScreen::ItemCount()) << where;
+  for (int kind = 0; kind < CLoadingScreen::ItemCount(); ++kind) {
+    EXPECT_EQ(app.resources_.At(kind)->Kind(), kind) << where << ", item " << kind;
+  }
+  auto* ui = dynamic_cast<CUiImageGroup*>(app.resources_.At(kPieceKindUiImageGroup));
+  auto* stones = dynamic_cast<CStoneImageGroup*>(app.resources_.At(kPieceKindStoneImageGroup));
+  auto* gameplay = dynamic_cast<CGameplayImageGroup*>(app.resources_.At(kPieceKindGameplayImageGroup));
+  ASSERT_NE(ui, nullptr) << where;
+  ASSERT_NE(stones, nullptr) << where;
+  ASSERT_NE(gameplay, nullptr) << where;
+  EXPECT_TRUE(ui->HoldsSets()) << where;
+  EXPECT_TRUE(stones->HoldsSets()) << where;
+  EXPECT_TRUE(gameplay->HoldsSets()) << where;
+  auto* sound = dynamic_cast<CSoundGroup*>(app.resources_.At(kPieceKindSoundGroup));
+  ASSERT_NE(sound, nullptr) << where;
+  EXPECT_EQ(sound->NextSound(), kSoundCount) << where << ": every sound was asked for";
+  // The sheets a board draws its stones from, each cut into its frames.
+  const struct {
+    int set;
+    std::uint32_t frames;
+  } sheets[] = {{10, 24}, {17, 24}, {18, 64}, {19, 4}, {20, 16}, {21, 4}, {22, 20}, {23, 11}, {41, 1}, {42, 5}};
+  for (const auto& sheet : sheets) {
+    const SharedImageSet* set = app.SharedImages(sheet.set);
+    ASSERT_EQ(set->frameCount, sheet.frames) << where << ", set " << sheet.set;
+    for (std::uint32_t f = 0; f < sheet.frames; ++f) {
+      EXPECT_NE(set->frames[f], nullptr) << where << ", set " << sheet.set << " frame " << f;
+    }
+  }
+}
 
 class LoadingScreenTest : public ResourceGroupFixture {
  protected:
@@ -96,9 +128,9 @@ class LoadingScreenTest : public ResourceGroupFixture {
                }));
     PutPicture("ui\\_pak_progress_shine_a", Solid(kShineSide, kShineSide, Rgba{255, 255, 255, 255}));
   }
-  void UseTestScreen() {
+  void UseFailingItemScreen() {
     InstalledScreenHooks().classes[kSlotLoading].create = [](CGameApp& a, const ScreenArgs&) -> CWidget* {
-      return new CTestLoadingScreen(a);
+      return new CFailingItemLoadingScreen(a);
     };
   }
 
@@ -118,7 +150,6 @@ class LoadingScreenTest : public ResourceGroupFixture {
 };
 
 TEST_F(LoadingScreenTest, ItemsThenSoundsOneATickThenTheFadeThenTheMainMenu) {
-  UseTestScreen();
   CRecordingSound& sound = UseRecordingSound();
   ASSERT_TRUE(app->ShowLoadingScreen());
   EXPECT_EQ(CLoadingScreen::ItemCount(), 12);
@@ -141,8 +172,7 @@ TEST_F(LoadingScreenTest, ItemsThenSoundsOneATickThenTheFadeThenTheMainMenu) {
   EXPECT_EQ(Set(CLoadingScreen::kProgressImageSet).frameCount, 0u) << "the bar is given back";
 
   // One item of each kind stays in the list, the groups holding their sets.
-  ASSERT_EQ(app->resources_.Count(), 12);
-  for (int kind = 0; kind < 12; ++kind) EXPECT_EQ(app->resources_.At(kind)->Kind(), kind);
+  ExpectEveryKindLoaded(*app, "the screen's own factory");
   EXPECT_EQ(Set(43).frameCount, 9u);
   EXPECT_EQ(Set(17).frameCount, 24u);
   EXPECT_EQ(Set(42).frameCount, 5u);
@@ -218,7 +248,7 @@ TEST_F(LoadingScreenTest, InputDuringLoadingChangesNothing) {
 }
 
 TEST_F(LoadingScreenTest, AnItemThatFailsIsDeletedAndEndsTheGameWithItsMessage) {
-  UseTestScreen();
+  UseFailingItemScreen();
   Log().failingKind = 5;
   ASSERT_TRUE(app->ShowLoadingScreen());
   testing::internal::CaptureStderr();
@@ -239,7 +269,6 @@ TEST_F(LoadingScreenTest, AnItemThatFailsIsDeletedAndEndsTheGameWithItsMessage) 
 }
 
 TEST_F(LoadingScreenTest, AMissingInterfacePictureEndsLoadingWithItsName) {
-  UseTestScreen();
   Spoil("ui\\_pak_button_short");
   ASSERT_TRUE(app->ShowLoadingScreen());
   testing::internal::CaptureStderr();
@@ -316,9 +345,6 @@ class LoadingArchivesTest : public EngineFixture {
     ResetScreenHooks();
     InstallScreens();
     ScreenHooks& hooks = InstalledScreenHooks();
-    hooks.classes[kSlotLoading].create = [](CGameApp& a, const ScreenArgs&) -> CWidget* {
-      return new CTestLoadingScreen(a);
-    };
     hooks.classes[kSlotMainMenu].create = [](CGameApp& a, const ScreenArgs&) -> CWidget* {
       return new CMainMenuProbe(a);
     };
@@ -354,7 +380,7 @@ TEST_F(LoadingArchivesTest, EveryDisplayKindLoadsEveryItemAndSound) {
     ASSERT_TRUE(started) << c.name << ": " << err;
     EXPECT_EQ(frames, kLoadedTick) << c.name << ": " << err;
     EXPECT_EQ(err.find("cannot load"), std::string::npos) << c.name << ": " << err;
-    ASSERT_EQ(app->resources_.Count(), 12) << c.name;
+    ExpectEveryKindLoaded(*app, c.name);
     for (int set : sets) {
       EXPECT_NE(app->SharedImages(set)->frameCount, 0u) << c.name << ", set " << set;
       EXPECT_EQ(app->SharedImages(set)->referenceCount, 1) << c.name << ", set " << set;

@@ -201,8 +201,12 @@ TEST_F(ScreenSwitcherTest, CutsceneChainPlaysThroughToTheFirstStage) {
     CProbeScreen* scene = Probe(*app, kSlotCutscene);
     scenes.push_back(scene->number_);
     EXPECT_EQ(scene->script_, "scene" + std::to_string(scene->number_) + ".txt");
+    // The old scene is freed inside a frame and the next one may take its address: wait on the
+    // count of screens made, never on the pointer.
+    const int made = Probes().made;
     scene->Leave(kAppCmdCutsceneNext, scene->number_, 0);
-    while (app->Screen(kSlotCutscene) == scene) app->Frame();
+    for (int frames = 0; Probes().made == made && frames < 100; ++frames) app->Frame();
+    ASSERT_GT(Probes().made, made) << "scene " << scenes.back() << " never handed over";
   }
   EXPECT_EQ(scenes, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(CurrentSlot(*app), kSlotQuestBoard);

@@ -147,10 +147,49 @@ TEST(MatchingGroups, CrackMarkAndPointsOnlyForStonesThatCrack) {
   EXPECT_EQ(board.score, 60);
   board.RunUntilStill();
   for (int c = 0; c < 3; ++c) EXPECT_EQ(board.Cell(1, c).layers, 0) << c;
-  // Out-of-range cell numbers are ignored.
-  board.OnStoneGone(-1, 0, 0, 0);
-  board.OnStoneGone(kBoardCellCount, 0, 0, 0);
-  board.OnStoneGone(15, 0, 0, 0);
+}
+
+TEST(MatchingGroups, StoneGoneOutsideTheBoardCracksNothing) {
+  // Cells with layers and marks wherever a stray cell number could land if it were
+  // wrapped or clamped: both corners, the first cell of row 1 and the end of row 0.
+  CAsciiBoard board;
+  Rows stones(kBoardRows, std::string(kBoardColumns, '0'));
+  Rows cells(kBoardRows, std::string(kBoardColumns, '2'));
+  board.Build(stones, cells);
+  for (int r = 0; r < kBoardRows; ++r) {
+    for (int c = 0; c < kBoardStride; ++c) board.Cell(r, c).state = kCellCrackPending;
+  }
+  BoardCell before[kBoardRows][kBoardStride];
+  std::copy(&board.Cell(0, 0), &board.Cell(0, 0) + kBoardCellCount, &before[0][0]);
+  struct Case {
+    const char* name;
+    int cell;
+  } cases[] = {
+      {"before the first cell", -1},
+      {"far below", -kBoardStride},
+      {"one past the last cell", kBoardCellCount},
+      {"the unused sixteenth column of row 0", kBoardColumns},
+      {"the unused sixteenth column of the last row", kBoardCellCount - 1},
+  };
+  for (const Case& c : cases) {
+    board.OnStoneGone(c.cell, 0, 0, 0);  // code 0 cracks
+    EXPECT_EQ(board.cracks, 0) << c.name;
+    for (int r = 0; r < kBoardRows; ++r) {
+      for (int col = 0; col < kBoardStride; ++col) {
+        const BoardCell& now = board.Cell(r, col);
+        EXPECT_EQ(now.layers, before[r][col].layers) << c.name << ": row " << r << " column " << col;
+        EXPECT_EQ(now.state, before[r][col].state) << c.name << ": row " << r << " column " << col;
+      }
+    }
+  }
+  // The same call inside the board does crack: the cases above were refused, not idle.
+  board.OnStoneGone(1 * kBoardStride + 0, 0, 0, 0);
+  EXPECT_EQ(board.cracks, 1);
+  EXPECT_EQ(board.Cell(1, 0).layers, 1);
+  EXPECT_EQ(board.Cell(1, 0).state, kCellCrackedThisTick);
+  board.OnStoneGone(kBoardCellCount - 2, 0, 0, 0);
+  EXPECT_EQ(board.cracks, 2);
+  EXPECT_EQ(board.Cell(kBoardRows - 1, kBoardColumns - 1).layers, 1);
 }
 
 TEST(MatchingGroups, ThreeGoldStonesWinAtOnce) {
@@ -310,8 +349,21 @@ TEST(MatchingPowerUps, MixerSortIsStableAndItsShuffleUsesTheRing) {
   EXPECT_EQ(board.ringIndex_, 2);
   // Sorted 0 0 1 1 2 2 3 with the first and last exchanged; the zeros keep the order
   // in which the list was scanned (from its end).
-  EXPECT_EQ(board.mixerMoves_[0].stone->Rect().x, board.mixerMoves_[0].stone->Rect().x);
+  // The first record, the 3 swapped to the front, is sent to the first cell in reading
+  // order, where it already lies: it has no step to make.
   EXPECT_EQ(static_cast<CTestStone*>(board.mixerMoves_[0].stone)->code_, 3);
+  EXPECT_EQ(board.mixerMoves_[0].stone, board.At(0, 0));
+  EXPECT_EQ(board.mixerMoves_[0].targetX, board.ColumnCentre(0));
+  EXPECT_EQ(board.mixerMoves_[0].targetY, board.RowCentre(0));
+  EXPECT_EQ(board.mixerMoves_[0].stepX, 0);
+  EXPECT_EQ(board.mixerMoves_[0].stepY, 0);
+  // The last record, the 0 of the second row, travels along its row to the seventh
+  // cell in steps of a sixteenth.
+  EXPECT_EQ(board.mixerMoves_[6].stone, board.At(0, 1));
+  EXPECT_EQ(board.mixerMoves_[6].targetX, board.ColumnCentre(2));
+  EXPECT_EQ(board.mixerMoves_[6].targetY, board.RowCentre(1));
+  EXPECT_EQ(board.mixerMoves_[6].stepX, (board.ColumnCentre(2) - board.ColumnCentre(0)) >> 4);
+  EXPECT_EQ(board.mixerMoves_[6].stepY, 0);
   EXPECT_EQ(board.mixerMoves_[6].stone, zeros[0]);
   EXPECT_EQ(board.mixerMoves_[1].stone, zeros[1]);
   while (board.gameState_ == kGameStateMixer) board.TickMixer();
