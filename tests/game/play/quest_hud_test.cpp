@@ -77,6 +77,20 @@ class QuestHudTest : public GameScreenFixture {
     app->rotator_->SetEnabled(1);
   }
 
+  // A quiet board in play with the power-up sheets in place; (px, py) is the button's
+  // centre and s the layout's half size of it.
+  void StartPanel(int width = 320, int height = 240) {
+    MakeApp(width, height);
+    UseRotator();
+    Build(kQuietStones, kQuietCells);
+    PlayFromStart();
+    PutPowerUpSheets();
+    px = board->powerUpX_;
+    py = board->powerUpY_;
+    s = app->Layout().Int(137);
+    board->glowFrame_ = 0;
+  }
+
   // Only the HUD's steps, as a play tick runs them, so the board itself stands still.
   void HudTicks(int n) {
     for (int t = 0; t < n; ++t) board->AnimateHud();
@@ -99,6 +113,10 @@ class QuestHudTest : public GameScreenFixture {
   }
   int Width() const { return app->backBuffer_->Width(); }
   int Height() const { return app->backBuffer_->Height(); }
+
+  int px = 0;
+  int py = 0;
+  int s = 0;
 };
 
 struct Kind {
@@ -112,14 +130,7 @@ constexpr Kind kKinds[] = {{"kind 2", 320, 240, false}, {"kind 4", 640, 480, fal
 
 TEST_F(QuestHudTest, AwardedPowerUpZoomsInThenItsNameAndLevelFadeInBesideItsGlow) {
   for (const Kind& kind : kKinds) {
-    MakeApp(kind.width, kind.height);
-    UseRotator();
-    Build(kQuietStones, kQuietCells);
-    PlayFromStart();
-    PutPowerUpSheets();
-    const int px = board->powerUpX_;
-    const int py = board->powerUpY_;
-    const int s = app->Layout().Int(137);
+    StartPanel(kind.width, kind.height);
     // The rotator leaves out the last columns of what it draws: probes go left.
     const int side = -1;
     ASSERT_GE(px - 22, 0) << kind.name;
@@ -164,12 +175,7 @@ TEST_F(QuestHudTest, AwardedPowerUpZoomsInThenItsNameAndLevelFadeInBesideItsGlow
 }
 
 TEST_F(QuestHudTest, NameAndLevelAreInvisibleAtTheAwardAndInAfterSixteenTicks) {
-  Build(kQuietStones, kQuietCells);
-  PlayFromStart();
-  PutPowerUpSheets();
-  const int px = board->powerUpX_;
-  const int py = board->powerUpY_;
-  const int s = app->Layout().Int(137);
+  StartPanel();
   board->Draw();
   const std::uint16_t bare = Pixel(px, py + s + 1);
   board->heldPowerUp_ = kPowerUpFlashbomb;
@@ -212,13 +218,7 @@ TEST_F(QuestHudTest, EachPowerUpShowsItsOwnIcon) {
 
 TEST_F(QuestHudTest, UpgradeTextRisesAndFadesWhileTheNewLevelTextComesIn) {
   for (const Kind& kind : kKinds) {
-    MakeApp(kind.width, kind.height);
-    Build(kQuietStones, kQuietCells);
-    PlayFromStart();
-    PutPowerUpSheets();
-    const int px = board->powerUpX_;
-    const int py = board->powerUpY_;
-    const int s = app->Layout().Int(137);
+    StartPanel(kind.width, kind.height);
     board->heldPowerUp_ = kPowerUpFlashbomb;
     board->powerUpLevel_ = 0;
     board->ShowPowerUpBanner();
@@ -264,14 +264,9 @@ TEST_F(QuestHudTest, UpgradeTextRisesAndFadesWhileTheNewLevelTextComesIn) {
 }
 
 TEST_F(QuestHudTest, UsedPowerUpLeavesAGlowThatFadesFasterThanTheBanner) {
-  Build(kQuietStones, kQuietCells);
-  PlayFromStart();
-  PutPowerUpSheets();
-  const int px = board->powerUpX_;
-  const int py = board->powerUpY_;
+  StartPanel();
   board->Draw();
   const int bareGlow = Brightness(px + kIconSide / 2 + 1, py);
-  board->glowFrame_ = 0;
   board->heldPowerUp_ = kPowerUpFlashbomb;
   board->ShowPowerUpBanner();
   HudTicks(24);  // a whole number of glow turns: frame 0 again
@@ -295,12 +290,7 @@ TEST_F(QuestHudTest, UsedPowerUpLeavesAGlowThatFadesFasterThanTheBanner) {
 }
 
 TEST_F(QuestHudTest, GlowTurnsThroughItsSixFramesHalfAFrameATick) {
-  Build(kQuietStones, kQuietCells);
-  PlayFromStart();
-  PutPowerUpSheets();
-  const int px = board->powerUpX_;
-  const int py = board->powerUpY_;
-  board->glowFrame_ = 0;
+  StartPanel();
   board->heldPowerUp_ = kPowerUpFlashbomb;
   board->ShowPowerUpBanner();
   HudTicks(24);
