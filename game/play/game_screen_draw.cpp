@@ -118,7 +118,11 @@ void CGameScreen::BakeHud() {
     menuButton_->Draw();
   } else if (app_->GetDisplayKind() == kDisplayKindSmall) {
     if (CFont* small = app_->SmallFont()) {
-      small->DrawString(target, kSmallMenuX, kSmallMenuY, "Menu", 255, 255, 255, kTextBlackHalo, 255);
+      // The word keeps its corner but never runs off the panel, whatever the font's widths.
+      const char* text = "Menu";
+      const int x = Min(kSmallMenuX, target->Width() - small->TextWidth(text));
+      const int y = Min(kSmallMenuY, target->Height() - small->LineHeight());
+      small->DrawString(target, x, y, text, 255, 255, 255, kTextBlackHalo, 255);
     }
   }
   CopyPixelsOriented(app_, target, stageBackground_, 0, 0, 0, 0);

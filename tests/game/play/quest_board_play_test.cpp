@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -87,27 +88,159 @@ TEST_F(QuestBoardPlayTest, PicturesOfAFirstAndALateStageOnEveryKind) {
   for (const KindSize& kind : kKindSizes) {
     ASSERT_TRUE(MakeApp(kind.width, kind.height)) << kind.name;
     for (int level : {LevelOf(1, 1), LevelOf(5, 24)}) {
+      const std::string where = std::string(kind.name) + ", level " + std::to_string(level);
       host::SeedRand(kBotSeed);
-      ASSERT_NE(Open(level), nullptr) << kind.name << " level " << level;
+      ASSERT_NE(Open(level), nullptr) << where;
       for (int t = 0; t < 40; ++t) board->Tick();
-      ASSERT_EQ(board->gameState_, kGameStatePlay) << kind.name;
+      ASSERT_EQ(board->gameState_, kGameStatePlay) << where;
       board->Draw();
       char name[64];
       std::snprintf(name, sizeof name, "board-%dx%d-%d-%02d.png", kind.width, kind.height, board->world_,
                     board->stage_);
       SavePicture(name);
-      // The stage background frames the board; the board itself is not the background.
-      const std::uint16_t* pixels = app->backBuffer_->Pixels16();
-      const int w = app->backBuffer_->RawWidth();
-      int differing = 0;
-      for (int y = board->boardY_; y < board->boardY_ + board->boardHeight_; y += 3) {
-        for (int x = board->boardX_; x < board->boardX_ + board->boardWidth_; x += 3) {
-          differing += pixels[y * w + x] != pixels[board->boardY_ * w + board->boardX_] ? 1 : 0;
+      // The same frame without what stands on the board: the stage and the cells alone.
+      CSurface* target = app->backBuffer_;
+      const int w = target->RawWidth();
+      const std::vector<std::uint16_t> whole(target->Pixels16(), target->Pixels16() + w * target->RawHeight());
+      target->Clear(0, 0, 0);
+      board->DrawBoardFrame();
+      board->DrawBoard();
+      const std::uint16_t* cells = target->Pixels16();
+      // Every present cell shows its stone over most of its middle; a cell the board
+      // does not have shows nothing drawn over it.
+      const int cw = board->cellWidth_;
+      const int ch = board->cellHeight_;
+      for (int row = 0; row < kBoardRows; ++row) {
+        for (int column = 0; column < kBoardColumns; ++column) {
+          const int x0 = board->boardX_ + column * cw;
+          const int y0 = board->boardY_ + row * ch;
+          int differing = 0;
+          int probed = 0;
+          for (int y = y0 + ch / 4; y < y0 + ch - ch / 4; ++y) {
+            for (int x = x0 + cw / 4; x < x0 + cw - cw / 4; ++x) {
+              differing += whole[y * w + x] != cells[y * w + x] ? 1 : 0;
+              ++probed;
+            }
+          }
+          const bool present = board->Cell(row, column).kind != kCellNone;
+          if (present) {
+            EXPECT_GT(differing * 2, probed) << where << ": no stone shows on column " << column << " row " << row;
+          } else {
+            EXPECT_EQ(differing, 0) << where << ": something covers the missing cell " << column << "," << row;
+          }
         }
       }
-      EXPECT_GT(differing, 50) << kind.name << ": the board shows its stones and cells";
     }
   }
+}
+
+// Where the game-over banner's "New High Score!" lies: its yellow pixels, counted
+// outside the banner image itself.
+struct YellowText {
+  int count = 0;
+  int minX = 100000, maxX = -1, minY = 100000, maxY = -1;
+};
+
+YellowText FindYellowText(CSurface* target, int bannerTop, int bannerHeight) {
+  YellowText found;
+  const int w = target->RawWidth();
+  for (int y = 0; y < target->RawHeight(); ++y) {
+    if (y >= bannerTop && y < bannerTop + bannerHeight) continue;
+    for (int x = 0; x < w; ++x) {
+      const std::uint16_t p = target->Pixels16()[y * w + x];
+      if ((p >> 11) < 30 || ((p >> 5) & 63) < 60 || (p & 31) > 2) continue;
+      ++found.count;
+      found.minX = std::min(found.minX, x);
+      found.maxX = std::max(found.maxX, x);
+      found.minY = std::min(found.minY, y);
+      found.maxY = std::max(found.maxY, y);
+    }
+  }
+  return found;
+}
+
+TEST_F(QuestBoardPlayTest, NewHighScoreShowsOnlyUnderTheGameOverBannerCentredAndWhole) {
+  struct Case {
+    const char* name;
+    int lives;
+    int score;
+    bool forceHighScore;  // the flag set although the banner is not game over
+    bool shown;
+  } cases[] = {
+      {"game over with a score that enters the table", 0, 1000000, false, true},
+      {"game over without one", 0, 0, false, false},
+      {"a life lost, even with the flag set", 2, 1000000, true, false},
+  };
+  for (const KindSize& kind : kKindSizes) {
+    for (const Case& c : cases) {
+      const std::string where = std::string(kind.name) + ", " + c.name;
+      ASSERT_TRUE(MakeApp(kind.width, kind.height)) << where;
+      app->run_.lives = c.lives;
+      app->run_.score = c.score;
+      ASSERT_NE(Open(1), nullptr) << where;
+      while (board->gameState_ == kGameStateFadeIn) board->Tick();
+      board->TimerBar()->SetTime(1 << 8);
+      for (int t = 0; t < 100 && board->gameState_ == kGameStatePlay; ++t) board->Tick();
+      ASSERT_EQ(board->gameState_, kGameStateEnded) << where;
+      if (c.forceHighScore) board->newHighScore_ = 1;
+      for (int t = 0; t < 16; ++t) board->Tick();
+      ASSERT_EQ(board->endPanelAlpha_, 255 * 256) << where;
+      board->Draw();
+      CSurface* banner = app->SharedImages(CGameScreen::kSetBigTexts)->frames[board->endBanner_];
+      ASSERT_NE(banner, nullptr) << where;
+      const int H = app->backBuffer_->Height();
+      const int W = app->backBuffer_->Width();
+      const int top = (H - banner->Height()) / 2;
+      const YellowText text = FindYellowText(app->backBuffer_, top, banner->Height());
+      if (!c.shown) {
+        EXPECT_EQ(text.count, 0) << where;
+        continue;
+      }
+      SavePicture("game-over-" + std::to_string(kind.width) + "x" + std::to_string(kind.height) + ".png");
+      CFont* big = app->BigFont();
+      EXPECT_GT(text.count, 30) << where;
+      EXPECT_GE(text.minY, top + banner->Height()) << where << ": below the banner";
+      EXPECT_LT(text.maxY, top + banner->Height() + big->LineHeight()) << where;
+      EXPECT_LE(big->TextWidth("New High Score!"), W) << where << ": the whole line fits";
+      EXPECT_GT(text.minX, 0) << where;
+      EXPECT_LT(text.maxX, W - 1) << where;
+      EXPECT_LE(std::abs((text.minX + text.maxX) - (W - 1)), 4) << where << ": centred";
+    }
+  }
+}
+
+TEST_F(QuestBoardPlayTest, TheSmallestPanelShowsTheWordMenuInPlaceOfTheButton) {
+  ASSERT_TRUE(MakeApp(176, 220));
+  ASSERT_NE(Open(1), nullptr);
+  EXPECT_EQ(board->MenuButton(), nullptr);
+  // The word is baked into the stage background in the bottom right corner, whole, in
+  // white: at (152, 207) unless the font's word would run off the panel there.
+  CFont* small = app->SmallFont();
+  const int width = small->TextWidth("Menu");
+  const int x = std::min(152, 176 - width);
+  const int y = std::min(207, 220 - small->LineHeight());
+  EXPECT_GE(x, 176 - width - 10) << "still in the corner";
+  CSurface* stage = board->stageBackground_;
+  int white = 0;
+  int whiteOutside = 0;
+  int minX = 1000;
+  int maxX = -1;
+  const int w = stage->RawWidth();
+  for (int yy = 190; yy < stage->Height(); ++yy) {
+    for (int xx = 120; xx < stage->Width(); ++xx) {
+      if (stage->Pixels16()[yy * w + xx] != 0xFFFF) continue;
+      const bool inside = xx >= x && yy >= y && xx < x + width && yy < y + small->LineHeight();
+      (inside ? white : whiteOutside) += 1;
+      minX = std::min(minX, xx);
+      maxX = std::max(maxX, xx);
+    }
+  }
+  EXPECT_GT(white, 15);
+  EXPECT_EQ(whiteOutside, 0) << "nothing else white near the corner";
+  EXPECT_LT(maxX, 175) << "the last letter is not cut by the panel's edge";
+  // The letters fill the word's width: the first and last columns of white are near its ends.
+  EXPECT_LE(minX - x, 3);
+  EXPECT_LE(x + width - 1 - maxX, 3);
 }
 
 TEST_F(QuestBoardPlayTest, MatchCountsOfTenAndMoreUseTheBigFont) {
