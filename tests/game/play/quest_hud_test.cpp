@@ -131,8 +131,7 @@ constexpr Kind kKinds[] = {{"kind 2", 320, 240, false}, {"kind 4", 640, 480, fal
 TEST_F(QuestHudTest, AwardedPowerUpZoomsInThenItsNameAndLevelFadeInBesideItsGlow) {
   for (const Kind& kind : kKinds) {
     StartPanel(kind.width, kind.height);
-    // The rotator leaves out the last columns of what it draws: probes go left.
-    const int side = -1;
+    // The rotator leaves out the last columns of what it draws: the probes go left.
     ASSERT_GE(px - 22, 0) << kind.name;
 
     board->heldPowerUp_ = kPowerUpFlashbomb;
@@ -140,20 +139,20 @@ TEST_F(QuestHudTest, AwardedPowerUpZoomsInThenItsNameAndLevelFadeInBesideItsGlow
     board->ShowPowerUpBanner();
     board->Draw();
     EXPECT_TRUE(Is(px, py, kIconColour)) << kind.name;
-    EXPECT_TRUE(Is(px + side * 16, py, kIconColour)) << kind.name << ": drawn five times its size";
-    EXPECT_FALSE(Is(px + side * 22, py, kIconColour)) << kind.name;
+    EXPECT_TRUE(Is(px - 16, py, kIconColour)) << kind.name << ": drawn five times its size";
+    EXPECT_FALSE(Is(px - 22, py, kIconColour)) << kind.name;
 
     // 0.2 a tick: three times its size after ten ticks, its own size after twenty-one.
     HudTicks(10);
     board->Draw();
-    EXPECT_TRUE(Is(px + side * 10, py, kIconColour)) << kind.name;
-    EXPECT_FALSE(Is(px + side * 14, py, kIconColour)) << kind.name;
+    EXPECT_TRUE(Is(px - 10, py, kIconColour)) << kind.name;
+    EXPECT_FALSE(Is(px - 14, py, kIconColour)) << kind.name;
     HudTicks(11);
     board->Draw();
     EXPECT_TRUE(Filled(px - kIconSide / 2, py - kIconSide / 2, kIconSide, kIconSide, kIconColour)) << kind.name;
-    EXPECT_FALSE(Is(px + side * (kIconSide / 2 + 1), py, kIconColour)) << kind.name;
+    EXPECT_FALSE(Is(px - (kIconSide / 2 + 1), py, kIconColour)) << kind.name;
     // The glow shows around the icon in full white once the banner is in.
-    EXPECT_TRUE(Is(px + side * (kIconSide / 2 + 1), py, {255, 255, 255})) << kind.name;
+    EXPECT_TRUE(Is(px - (kIconSide / 2 + 1), py, {255, 255, 255})) << kind.name;
 
     // The level text under the button, centred on it (at the left edge on kind 6).
     const int levelX = kind.small ? 0 : px - kLevelW / 2;
