@@ -139,6 +139,9 @@ bool OpenDisplaySteps(host::WindowHandle window) {
     if (rotation == static_cast<int>(kRotation270)) app->SetOrientationHint(2);
     if (!SetDisplayOrientation(0)) return false;
     size = ScreenSize();
+    // The Game API describes the display as it is turned now.
+    FreeDisplayProperties();
+    gDisplay.properties = GXGetDisplayProperties();
   }
 
   gDisplay.pointerShift = 0;

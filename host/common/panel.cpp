@@ -18,7 +18,14 @@ struct CPanel {
   int rotation = 0;
   std::vector<std::uint16_t> memory;
   bool gxOpen = false;
+  // On a panel wider than the Game API's own size the library runs at half size: the
+  // game draws into a buffer of half the width and height, and each pixel shows as
+  // two by two on the panel.
+  bool gxHalf = false;
+  std::vector<std::uint16_t> gxMemory;
 };
+
+constexpr int kGxNativeLimit = 320;
 
 CPanel& Panel() {
   static CPanel* panel = new CPanel();
@@ -35,6 +42,27 @@ void CurrentSize(const CPanel& panel, int* width, int* height) {
   *height = Turned(panel.rotation) ? panel.nativeWidth : panel.nativeHeight;
 }
 
+// Lock held. The size the Game API shows the panel as, as turned now.
+bool GxHalfSize(const CPanel& panel, int* width, int* height) {
+  CurrentSize(panel, width, height);
+  if (*width <= kGxNativeLimit) return false;
+  *width /= 2;
+  *height /= 2;
+  return true;
+}
+
+// Lock held: the half-size buffer follows the panel's turn.
+void MakeGxMemory(CPanel& panel) {
+  int width = 0;
+  int height = 0;
+  panel.gxHalf = GxHalfSize(panel, &width, &height);
+  if (panel.gxHalf) {
+    panel.gxMemory.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  } else {
+    panel.gxMemory.clear();
+  }
+}
+
 }  // namespace
 
 void ResetPanel(const DeviceProfile& device) {
@@ -45,6 +73,8 @@ void ResetPanel(const DeviceProfile& device) {
   panel.rotation = ValidRotation(device.rotation) ? device.rotation : 0;
   panel.memory.assign(static_cast<std::size_t>(panel.nativeWidth) * static_cast<std::size_t>(panel.nativeHeight), 0);
   panel.gxOpen = false;
+  panel.gxHalf = false;
+  panel.gxMemory.clear();
 }
 
 const std::uint16_t* PanelMemory(int* width, int* height) {
@@ -76,6 +106,7 @@ std::int32_t ChangeDisplaySettingsImpl(const char16_t* device, DisplaySettings* 
       panel.rotation = mode->orientation;
       // The picture does not survive a turn; the next frame redraws it.
       std::fill(panel.memory.begin(), panel.memory.end(), 0);
+      if (panel.gxOpen) MakeGxMemory(panel);
     }
   }
   if (Config().keepTestRecords) testing::Recorded().orientationsSet.push_back(mode->orientation);
@@ -126,6 +157,7 @@ int GxOpenDisplay(WindowHandle window, std::uint32_t flags) {
   internal::CPanel& panel = internal::Panel();
   std::lock_guard<std::mutex> lock(panel.mutex);
   panel.gxOpen = true;
+  MakeGxMemory(panel);
   return 1;
 }
 
@@ -133,16 +165,34 @@ int GxCloseDisplay() {
   internal::CPanel& panel = internal::Panel();
   std::lock_guard<std::mutex> lock(panel.mutex);
   panel.gxOpen = false;
+  panel.gxHalf = false;
+  panel.gxMemory.clear();
   return 1;
 }
 
 void* GxBeginDraw() {
   internal::CPanel& panel = internal::Panel();
   std::lock_guard<std::mutex> lock(panel.mutex);
-  return panel.gxOpen ? panel.memory.data() : nullptr;
+  if (!panel.gxOpen) return nullptr;
+  return panel.gxHalf ? panel.gxMemory.data() : panel.memory.data();
 }
 
-int GxEndDraw() { return 1; }
+int GxEndDraw() {
+  internal::CPanel& panel = internal::Panel();
+  std::lock_guard<std::mutex> lock(panel.mutex);
+  if (!panel.gxOpen || !panel.gxHalf) return 1;
+  int width = 0;
+  int height = 0;
+  internal::CurrentSize(panel, &width, &height);
+  const int halfWidth = width / 2;
+  const int halfHeight = height / 2;
+  for (int y = 0; y < halfHeight * 2; ++y) {
+    const std::uint16_t* source = panel.gxMemory.data() + static_cast<std::size_t>(y / 2) * halfWidth;
+    std::uint16_t* row = panel.memory.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < halfWidth * 2; ++x) row[x] = source[x / 2];
+  }
+  return 1;
+}
 int GxOpenInput() { return 1; }
 int GxCloseInput() { return 1; }
 
@@ -151,7 +201,7 @@ GxDisplayProperties GxGetDisplayProperties() {
   std::lock_guard<std::mutex> lock(panel.mutex);
   int width = 0;
   int height = 0;
-  internal::CurrentSize(panel, &width, &height);
+  internal::GxHalfSize(panel, &width, &height);
   GxDisplayProperties properties;
   properties.width = static_cast<std::uint32_t>(width);
   properties.height = static_cast<std::uint32_t>(height);

@@ -1,38 +1,16 @@
 // The game's program runs its loading screen to the end on every display kind.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "e2e/png_frame.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-struct Frame {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-bool ReadFrame(const std::string& path, Frame* out) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  if (png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
 
 int DistinctColours(const Frame& frame) {
   std::set<std::uint32_t> colours;

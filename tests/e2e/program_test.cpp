@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/png_frame.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -66,6 +67,8 @@ TEST_F(ProgramTest, FramesReachThePngOnEveryPanel) {
   } cases[] = {
       {"480x640 raw frame buffer", {"--panel", "480x640"}, 480, 640},
       {"480x640 Game API", {"--panel", "480x640", "--no-framebuffer"}, 480, 640},
+      {"640x480 Game API", {"--panel", "640x480", "--no-framebuffer"}, 640, 480},
+      {"default 640x480", {}, 640, 480},
       {"240x320", {"--panel", "240x320"}, 240, 320},
       {"240x240", {"--panel", "240x240"}, 240, 240},
       {"320x320", {"--panel", "320x320"}, 320, 320},
@@ -87,6 +90,15 @@ TEST_F(ProgramTest, FramesReachThePngOnEveryPanel) {
     };
     EXPECT_EQ(be32(16), c.width) << c.name;
     EXPECT_EQ(be32(20), c.height) << c.name;
+    // The test program clears its whole picture to one colour: every corner of the
+    // panel shows it, at half resolution too.
+    Frame frame;
+    ASSERT_TRUE(ReadFrame(shots.File("last.png"), &frame)) << c.name;
+    const std::uint32_t centre = frame.At(frame.width / 2, frame.height / 2);
+    EXPECT_NE(centre, 0u) << c.name;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{frame.width - 1, 0}, std::pair{0, frame.height - 1},
+                               std::pair{frame.width - 1, frame.height - 1}})
+      EXPECT_EQ(frame.At(x, y), centre) << c.name << " at " << x << "," << y;
   }
 }
 

@@ -2,7 +2,10 @@
 // through it, and a clean end. ./check runs every test inside Xvfb.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +16,23 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+// The window tests share the X server's focus and keyboard: one at a time, across the
+// test processes ctest runs side by side.
+class CXServerLock {
+ public:
+  CXServerLock() : fd_(open("/tmp/quorl-e2e-x-server.lock", O_RDWR | O_CREAT, 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~CXServerLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CXServerLock(const CXServerLock&) = delete;
+  CXServerLock& operator=(const CXServerLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
@@ -36,6 +56,7 @@ TEST(SdlWindow, KeysAndClicksArriveAndClosingEndsWithExitCodeZero) {
   if (display == nullptr || display[0] == '\0' || !HaveXdotool()) {
     GTEST_SKIP() << "needs an X server and xdotool (./check provides both)";
   }
+  CXServerLock xServer;
   CTempDir runtime;
   CTempDir data;
   // No sound card here: the program must run silent when no audio device opens.
@@ -85,6 +106,7 @@ TEST(SdlWindow, TheGamesWindowIsTitledQuorlAndHasItsIcon) {
   if (display == nullptr || display[0] == '\0' || !HaveXdotool() || std::system("command -v xprop >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "needs an X server, xdotool and xprop (./check provides them)";
   }
+  CXServerLock xServer;
   CTempDir runtime;
   CTempDir data;
   CProcess game({QUORL_EXE, "--scale", "1", "--frames", "100000"},

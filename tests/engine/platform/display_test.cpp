@@ -113,6 +113,70 @@ TEST_F(DisplayTest, PresentedFrameReachesThePanel) {
   EXPECT_EQ(pixels.back(), 0xF800);
 }
 
+// What reaches the panel, pixel by pixel, for every way to the screen: each panel
+// pixel shows the back buffer's pixel under it (at half resolution the one under
+// half its coordinates, so the picture fills the panel where the halved taps land).
+TEST_F(DisplayTest, EveryWayToTheScreenShowsTheWholePictureOnThePanel) {
+  struct Case {
+    const char* name;
+    int panelWidth, panelHeight;
+    bool raw;
+    int rotation;
+    bool gxLandscape;
+    int shift;
+  } cases[] = {
+      {"raw frame buffer", 480, 640, true, 0, false, 0},
+      {"raw frame buffer, panel turned", 480, 640, true, 1, false, 0},
+      {"raw frame buffer, landscape panel", 640, 480, true, 0, false, 0},
+      {"Game API block copy", 240, 320, false, 0, false, 0},
+      {"Game API block copy, panel turned", 240, 320, false, 4, false, 0},
+      {"Game API pixel by pixel", 240, 320, false, 0, true, 0},
+      {"Game API pixel by pixel, panel turned", 240, 320, false, 1, true, 0},
+      {"half resolution, portrait", 480, 640, false, 0, false, 1},
+      {"half resolution, portrait turned", 480, 640, false, 1, false, 1},
+      {"half resolution, landscape", 640, 480, false, 0, false, 1},
+      {"half resolution, landscape turned", 640, 480, false, 1, false, 1},
+      {"half resolution, pixel by pixel", 480, 640, false, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    config.device.gxLandscape = c.gxLandscape;
+    ASSERT_TRUE(Start(c.panelWidth, c.panelHeight, c.raw, c.rotation)) << c.name;
+    EXPECT_EQ(Display().pointerShift, c.shift) << c.name;
+    CSurface* back = app->backBuffer_;
+    ASSERT_NE(back, nullptr) << c.name;
+    const int rawWidth = back->RawWidth();
+    const int rawHeight = back->RawHeight();
+    auto* source = reinterpret_cast<std::uint16_t*>(back->Pixels());
+    for (int y = 0; y < rawHeight; ++y) {
+      for (int x = 0; x < rawWidth; ++x) source[y * rawWidth + x] = static_cast<std::uint16_t>(1 + x * 7 + y * 131);
+    }
+    PresentFrame();
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint16_t> panel = host::testing::PanelPixels(&width, &height);
+    ASSERT_EQ(width >> c.shift, rawWidth) << c.name;
+    ASSERT_EQ(height >> c.shift, rawHeight) << c.name;
+    int wrong = 0;
+    int firstX = -1;
+    int firstY = -1;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (panel[static_cast<std::size_t>(y) * width + x] != source[(y >> c.shift) * rawWidth + (x >> c.shift)]) {
+          if (wrong++ == 0) {
+            firstX = x;
+            firstY = y;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.name << ": first wrong pixel at " << firstX << "," << firstY;
+    EngineShutdown();
+    started = false;
+    host::Shutdown();
+    hostStarted = false;
+  }
+}
+
 TEST_F(DisplayTest, DirtyRectanglesPresentOnlyTheirPart) {
   ASSERT_TRUE(Start(240, 320, true));
   app->backBuffer_->Clear(0, 0, 0);

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "host/host.h"
 #include "host/host_fixture.h"
 
@@ -105,14 +107,28 @@ TEST_F(PanelTest, GameApiWithoutRawFrameBuffer) {
   EXPECT_EQ(host::DisplayEscape(host::kEscapeRawFrameBuffer, &info, sizeof info), 0);
   EXPECT_EQ(host::GxBeginDraw(), nullptr);  // not open yet
   ASSERT_NE(host::GxOpenDisplay(0, host::kGxFullScreen), 0);
+  // A 480 x 640 panel is wider than the library's own size: it runs at half size.
   const host::GxDisplayProperties properties = host::GxGetDisplayProperties();
-  EXPECT_EQ(properties.width, 480u);
-  EXPECT_EQ(properties.height, 640u);
+  EXPECT_EQ(properties.width, 240u);
+  EXPECT_EQ(properties.height, 320u);
   EXPECT_EQ(properties.xPitch, 2);
-  EXPECT_EQ(properties.yPitch, 960);
+  EXPECT_EQ(properties.yPitch, 480);
   EXPECT_EQ(properties.bitsPerPixel, 16);
   EXPECT_NE(properties.format & host::kGxLandscape, 0u);
-  EXPECT_NE(host::GxBeginDraw(), nullptr);
+  auto* frame = static_cast<std::uint16_t*>(host::GxBeginDraw());
+  ASSERT_NE(frame, nullptr);
+  frame[0] = 0x1234;
+  frame[240 * 320 - 1] = 0xF00F;
+  host::GxEndDraw();
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint16_t> panel = host::testing::PanelPixels(&width, &height);
+  ASSERT_EQ(width, 480);
+  // Each pixel of the half-size picture fills two by two.
+  for (int i : {0, 1, 480, 481}) EXPECT_EQ(panel[static_cast<std::size_t>(i)], 0x1234) << i;
+  EXPECT_EQ(panel[2], 0u);
+  EXPECT_EQ(panel.back(), 0xF00F);
+  EXPECT_EQ(panel[panel.size() - 482], 0xF00F);
   host::GxSuspend();
   host::GxResume();
   EXPECT_EQ(host::testing::Recorded().gxSuspends, 1);
