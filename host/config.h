@@ -61,6 +61,9 @@ struct HostConfig {
   int warpWorld = 0;
   int warpStage = 0;
   ProgramResources resources;
+  // --resume quest|action, a testing aid: once loading is done the saved run of that
+  // mode (0 Quest, 1 Action) is continued in place of the main menu. -1: none.
+  int resumeMode = -1;
 };
 
 // Parses the command line. Answers 0 to run, or 1 with a message already printed

@@ -13,6 +13,7 @@
 #include "engine/platform/heap.h"
 #include "game/app/game_options.h"
 #include "game/app/language_manager.h"
+#include "game/app/save_archive.h"
 #include "game/play/rotator.h"
 
 namespace {
@@ -94,6 +95,7 @@ CGameApp::CGameApp() {
 CGameApp::~CGameApp() {
   ResetRunRank();
   SaveRun();
+  CloseSaveSlots();
   // A file that exists but could not be read may still hold the player's profiles.
   if (!optionsUnreadable_) SaveOptions();
   DestroyScreens();
@@ -375,12 +377,6 @@ bool CGameApp::ScreenAcceptsPlayKeys() {
 CWidget* CGameApp::CurrentBoardScreen() const {
   if (screens_[kSlotQuestBoard] != nullptr) return screens_[kSlotQuestBoard];
   return screens_[kSlotActionBoard];
-}
-
-bool CGameApp::SaveRun() {
-  // The running screen's auto-save needs the saved-game archive; until it exists there
-  // is nothing to write.
-  return true;
 }
 
 // ---------------------------------------------------------------- folders and names

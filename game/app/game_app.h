@@ -17,7 +17,10 @@
 class CFont;
 class CGameOptions;
 class CLanguageManager;
+class CMemoryStream;
 class CRotator;
+class CSaveSlots;
+class CStream;
 class CSurface;
 
 class CGameApp : public CApplication {
@@ -91,8 +94,40 @@ class CGameApp : public CApplication {
   bool ShowActionBoard();
   bool ShowWellDone();
   bool ShowCutscene(int number);
+  // ---- the run, auto-saves and resume
+  // World and stage of a level in the run's mode (25 stages a Quest world, 26 Action).
+  int WorldOfLevel(int level) const;
+  int StageOfLevel(int level) const;
+  // The current profile's entry key of the mode (Quest 1, 3, .., Action 2, 4, ..); 0
+  // without a current profile, which has no auto-saves.
+  int AutoSaveKey(int mode);
+  static bool WriteResumeHeader(CStream* stream, const GameRun& run, int type);
+  static bool ReadResumeHeader(CStream* stream, int* type, GameRun* run);
+  // The application's own auto-save: the resume type and the run.
+  bool AutoSave(int type);
+  // The current profile's entry of the mode and its header; false when there is none
+  // or it is not a run of the mode that can be resumed.
+  bool ReadAutoSave(int mode, int* type, GameRun* run);
+  bool HasAutoSave(int mode);
+  void DeleteAutoSave(int mode);
   // Opens the saved run of the mode; false, nothing changed, when there is none.
   bool Resume(int mode);
+  // The current profile's name is the progress code, letters in either case.
+  bool IsProgressCodeName();
+  void SetProgressCode(const CString& code) { progressCode_ = code; }
+
+  // ---- the saved-game archive, opened and closed around each operation
+  bool OpenSaveSlots();
+  // False when a change could not be written.
+  bool CloseSaveSlots();
+  bool PutSaveEntry(int key, CStream* stream, const CString& name);
+  CMemoryStream* GetSaveEntry(int key);
+  void DeleteSaveEntry(int key);
+  CString SaveEntryName(int key);
+  bool IsSaveEntryEmpty(int key);
+  // Writes the options file; false when it fails or the file on disk could not be
+  // read at start (it is then left as it is).
+  bool StoreOptionsFile();
 
   CWidget* Screen(int slot) const;
   CGameOptions* GameOptions() const;
@@ -146,6 +181,7 @@ class CGameApp : public CApplication {
   // Fields, in the order of the design.
   std::int32_t appliedStonesBrightness_ = 0;
   std::int32_t appliedBackgroundBrightness_ = 0;
+  CSaveSlots* saveSlots_ = nullptr;
   SharedImageSet sharedImages_[kSharedImageSetCount] = {};
   SoundTable soundTable_;
   LayoutMetrics layout_;
@@ -164,6 +200,10 @@ class CGameApp : public CApplication {
   std::int32_t speechSample_ = -1;
   // The options file exists but could not be read: it is not overwritten at exit.
   bool optionsUnreadable_ = false;
+  // The ten characters of the progress code.
+  CString progressCode_;
+  // The choose flag the level selector was last made with.
+  std::int32_t levelSelectChoose_ = 0;
 
  private:
   // Destroys the screens, makes the slot's screen, sets it up, initialises it and gives

@@ -80,7 +80,10 @@ bool CGameApp::OnCommand(CWidget*, int command, int p1, int p2) {
     case kAppCmdLoaded: {
       // The testing aid --warp: straight into a Quest stage, through the usual commands.
       const host::HostConfig& config = host::Config();
-      if (config.warpWorld > 0) {
+      if (config.resumeMode >= 0) {
+        // The testing aid --resume: the main menu's continue item.
+        OnCommand(this, config.resumeMode == kRunModeAction ? kAppCmdResumeAction : kAppCmdResumeQuest, 0, 0);
+      } else if (config.warpWorld > 0) {
         NewRun(kRunModeQuest);
         run_.level = (config.warpWorld - 1) * 25 + config.warpStage;
         OnCommand(this, kAppCmdPlayStage, 0, 0);
@@ -182,13 +185,6 @@ void CGameApp::RecoverFromFailedSwitch(ScreenSlot failed) {
   EndWithError();
 }
 
-bool CGameApp::Resume(int mode) {
-  // A run is resumed from its auto-save in the saved-game archive; without the archive
-  // there is nothing to resume.
-  std::fprintf(stderr, "quorl: no saved %s run to resume\n", mode == kRunModeAction ? "Action" : "Quest");
-  return false;
-}
-
 void CGameApp::NewRun(int mode) {
   run_.mode = mode;
   run_.level = 1;
@@ -245,6 +241,7 @@ bool CGameApp::ShowLoadingScreen() { return SwitchTo(kSlotLoading, ScreenArgs())
 bool CGameApp::ShowMainMenu() { return SwitchTo(kSlotMainMenu, ScreenArgs()); }
 
 bool CGameApp::ShowLevelSelect(int choose) {
+  levelSelectChoose_ = choose;
   ScreenArgs args;
   args.choose = choose;
   return SwitchTo(kSlotLevelSelect, args);

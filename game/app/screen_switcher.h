@@ -69,6 +69,11 @@ struct ScreenClass {
   CWidget* (*create)(CGameApp& app, const ScreenArgs& args) = nullptr;
   // The set-up between construction and Init (SetLevel, the credits page); may be null.
   void (*setUp)(CWidget& screen, const ScreenArgs& args) = nullptr;
+  // The screen's part of the application's auto-save (boards, pattern stage, level
+  // selector); null: the world map saves its resume type, any other screen nothing.
+  bool (*autoSave)(CGameApp& app, CWidget& screen) = nullptr;
+  // Reads the saved state back over the screen that Init made (boards, pattern stage).
+  bool (*restoreAutoSave)(CGameApp& app, CWidget& screen) = nullptr;
 };
 
 struct ScreenHooks {

@@ -75,6 +75,7 @@ const char kUsage[] =
     "  --seed N              seed of the random numbers\n"
     "  --virtual-clock       time moves only as the run asks: the same run every time\n"
     "  --warp W S            after loading, play Quest world W (1..5), stage S (1..25)\n"
+    "  --resume MODE         after loading, continue the saved quest or action run\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n";
 
@@ -145,7 +146,7 @@ int ParseCommandLine(int argc, char** argv, HostConfig* config) {
     }
     const bool takesValue = option == "--panel" || option == "--system-version" || option == "--scale" ||
                             option == "--script" || option == "--frames" || option == "--shots" ||
-                            option == "--seed";
+                            option == "--seed" || option == "--resume";
     if (takesValue && !hasValue) {
       if (i + 1 >= argc) return fail("option '" + option + "' needs a value");
       value = argv[++i];
@@ -187,6 +188,14 @@ int ParseCommandLine(int argc, char** argv, HostConfig* config) {
       parsed.seedGiven = true;
     } else if (option == "--virtual-clock") {
       parsed.virtualClock = true;
+    } else if (option == "--resume") {
+      if (value == "quest") {
+        parsed.resumeMode = 0;
+      } else if (value == "action") {
+        parsed.resumeMode = 1;
+      } else {
+        return fail("--resume wants quest or action, not '" + value + "'");
+      }
     } else if (option == "--warp") {
       // Two values, so never in the --option=value form.
       if (hasValue) return fail("--warp takes its world and stage as two words: --warp W S");

@@ -56,4 +56,22 @@ TEST(CommandLineWarpTest, BadWarpsAreRefused) {
   }
 }
 
+// --resume quest|action: the saved run continued after loading.
+TEST(CommandLineWarpTest, ResumeNamesTheMode) {
+  host::HostConfig config;
+  ASSERT_EQ(Parse({}, &config), 0);
+  EXPECT_EQ(config.resumeMode, -1);
+  ASSERT_EQ(Parse({"--resume", "quest"}, &config), 0);
+  EXPECT_EQ(config.resumeMode, 0);
+  ASSERT_EQ(Parse({"--resume=action"}, &config), 0);
+  EXPECT_EQ(config.resumeMode, 1);
+  for (const char* bad : {"Quest", "2", ""}) {
+    host::HostConfig refused;
+    EXPECT_EQ(Parse({"--resume", bad}, &refused), 1) << bad;
+    EXPECT_EQ(refused.resumeMode, -1) << bad;
+  }
+  host::HostConfig missing;
+  EXPECT_EQ(Parse({"--resume"}, &missing), 1);
+}
+
 }  // namespace

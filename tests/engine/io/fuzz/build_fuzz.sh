@@ -1,16 +1,26 @@
 #!/bin/sh
-# Builds the pak archive fuzz target with clang and runs it for a bounded number of
-# inputs: build_fuzz.sh OUT_DIR [RUNS]. Exit status 0 when it ran clean.
+# Builds the fuzz targets with clang and runs each for a bounded number of inputs:
+# build_fuzz.sh OUT_DIR [RUNS [TARGET...]]. Targets: pak_archive save_archive
+# (default: all). Exit status 0 when every run was clean.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
 out=${1:?output folder}
 runs=${2:-200000}
-mkdir -p "$out/corpus"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr \
-  -fno-sanitize-recover=undefined -I"$root" \
-  "$here/pak_archive_fuzz.cpp" "$here/fuzz_support.cpp" \
-  "$root"/engine/io/*.cpp "$root/host/common/files.cpp" "$root/host/common/text.cpp" \
-  -lz -o "$out/pak_archive_fuzz"
-QUORL_FUZZ_SEEDS="$out/corpus" "$out/pak_archive_fuzz" -runs="$runs" -max_len=4096 \
-  -seed=1 -print_final_stats=1 "$out/corpus"
+shift 2 2>/dev/null || shift $#
+targets=${*:-pak_archive save_archive}
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -I$root"
+io="$root/engine/io/*.cpp $root/host/common/files.cpp $root/host/common/text.cpp"
+for target in $targets; do
+  case $target in
+    pak_archive) extra="" ;;
+    save_archive) extra="$root/game/app/save_archive.cpp" ;;
+    *) echo "unknown fuzz target $target" >&2; exit 2 ;;
+  esac
+  mkdir -p "$out/corpus-$target"
+  # shellcheck disable=SC2086
+  clang++ $flags "$here/${target}_fuzz.cpp" "$here/fuzz_support.cpp" $io $extra -lz -o "$out/${target}_fuzz"
+  echo "== $target"
+  QUORL_FUZZ_SEEDS="$out/corpus-$target" "$out/${target}_fuzz" -runs="$runs" -max_len=4096 \
+    -seed=1 -print_final_stats=1 "$out/corpus-$target"
+done

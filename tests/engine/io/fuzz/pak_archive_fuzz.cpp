@@ -10,20 +10,13 @@
 
 #include "engine/io/pak_archive.h"
 #include "engine/platform/heap.h"
+#include "tests/engine/io/fuzz/fuzz_seeds.h"
 #include "tests/engine/io/fake_file_system.h"
 #include "tests/engine/io/zip_writer.h"
 
 namespace {
 
 const char kPath[] = "\\Fuzz\\input.pak";
-
-void WriteSeed(const std::string& folder, const char* name, const std::string& bytes) {
-  std::string path = folder + "/" + name;
-  if (FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
-}
 
 }  // namespace
 
