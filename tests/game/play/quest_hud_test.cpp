@@ -483,6 +483,30 @@ TEST_F(QuestHudTest, TheWaveBouncesOneDiagonalAtATimeFromTheTopLeftAndComesBack)
   }
 }
 
+TEST_F(QuestHudTest, RandomBouncesTakeFourTableEntriesEveryThirtyThreeTicks) {
+  Build(kQuietStones, kQuietCells);
+  PlayFromStart();
+  // Entries name stones of the list; 255 and numbers past the list name none.
+  std::fill(std::begin(board->bounceTable_), std::end(board->bounceTable_), 255);
+  const int count = board->Stones().Count();
+  const std::uint8_t entries[] = {4, 9, 255, static_cast<std::uint8_t>(count), 2, 255, 255, 255};
+  std::copy(std::begin(entries), std::end(entries), board->bounceTable_);
+  board->bounceIndex_ = 0;
+  board->bounceTick_ = 0;
+  board->wavePosition_ = board->wavePeriod_ * 256 - 1;  // the wave waits at its far end
+  board->waveStep_ = 0;
+  std::vector<std::pair<int, int>> started;  // tick, list index
+  for (int t = 1; t <= 99; ++t) {
+    board->Tick();
+    for (int i = 0; i < count; ++i) {
+      auto* stone = static_cast<CStone*>(board->Stones().At(i));
+      if (stone->BounceKind() == 1 && stone->BounceTime() == 0) started.emplace_back(t, i);
+    }
+  }
+  const std::vector<std::pair<int, int>> expected = {{33, 4}, {33, 9}, {66, 2}};
+  EXPECT_EQ(started, expected);
+}
+
 TEST_F(QuestHudTest, TheHintGroupBouncesEveryElevenSeconds) {
   // One group of three in the top row; nothing else touches.
   Build({"111232", "232323", "323232"}, kQuietCells);
