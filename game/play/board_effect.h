@@ -51,6 +51,7 @@ class CFloatingText : public CBoardEffect {
   void Start(int x, int y, const char* line1, const char* line2, int r, int g, int b, CFont* font);
   // The owner gives the font back before it loads a saved effect.
   void SetFont(CFont* font) { font_ = font; }
+  CFont* Font() const { return font_; }
 
   void Tick() override;
   void Draw() override;
@@ -102,6 +103,7 @@ class CFadingImage : public CBoardEffect {
   void Start(int x, int y, CSurface* image);
   // The owner gives the image back before it loads a saved effect.
   void SetImage(CSurface* image) { image_ = image; }
+  CSurface* Image() const { return image_; }
 
   void Tick() override;
   void Draw() override;

@@ -671,8 +671,7 @@ void CGameScreen::LevelComplete() {
   GameRun& run = app_->Run();
   ++run.level;
   if (run.level > kLastQuestLevel) {
-    const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
-    if (hooks.deleteAutoSave != nullptr) hooks.deleteAutoSave(*app_, kRunModeQuest);
+    app_->DeleteAutoSave(kRunModeQuest);
     if (CGameOptions* options = app_->GameOptions()) options->InsertScore(run);
     app_->SaveOptions();
   } else {
@@ -690,8 +689,7 @@ void CGameScreen::LoseLife() {
   GameRun& run = app_->Run();
   --run.lives;
   if (run.lives < 0) {
-    const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
-    if (hooks.deleteAutoSave != nullptr) hooks.deleteAutoSave(*app_, kRunModeQuest);
+    app_->DeleteAutoSave(kRunModeQuest);
     CGameOptions* options = app_->GameOptions();
     newHighScore_ = options != nullptr && options->InsertScore(run) ? 1 : 0;
     app_->SaveOptions();
@@ -955,16 +953,6 @@ void CGameScreen::ShowNextIntroScript() {
   if (introIndex_ < params_.introCount) ShowIntroScript(introIndex_);
 }
 
-bool CGameScreen::SaveState(CStream* stream) {
-  (void)stream;
-  return false;
-}
-
-bool CGameScreen::LoadState(CStream* stream) {
-  (void)stream;
-  return false;
-}
-
 // ---------------------------------------------------------------- the screen table
 
 CWidget* CreateQuestBoardScreen(CGameApp& app, const ScreenArgs&) { return new (std::nothrow) CGameScreen(&app); }
@@ -983,7 +971,16 @@ CGameScreen* BoardOf(CWidget& screen, ScreenSlot slot) {
 }  // namespace
 
 void InstallQuestBoardScreen(ScreenHooks& hooks) {
-  hooks.classes[kSlotQuestBoard] = {CreateQuestBoardScreen, SetUpQuestBoardScreen};
+  hooks.classes[kSlotQuestBoard] = {
+      CreateQuestBoardScreen, SetUpQuestBoardScreen,
+      [](CGameApp&, CWidget& screen) {
+        CGameScreen* board = BoardOf(screen, kSlotQuestBoard);
+        return board != nullptr && board->AutoSave();
+      },
+      [](CGameApp&, CWidget& screen) {
+        CGameScreen* board = BoardOf(screen, kSlotQuestBoard);
+        return board != nullptr && board->RestoreAutoSave();
+      }};
   hooks.openMenuIfClosed = [](CWidget& screen, ScreenSlot slot) {
     if (CGameScreen* board = BoardOf(screen, slot)) board->OpenMenuIfClosed();
   };

@@ -29,9 +29,8 @@ enum BoardMenuTable : int {
 };
 
 // What the board asks of parts of the game that come with their own work: the in-game
-// menu pages, the script pop-ups, music and the auto-save entries. A hook that is not
-// installed does nothing, so the board plays without a menu, pop-ups or music until
-// they exist.
+// menu pages, the script pop-ups and music. A hook that is not installed does
+// nothing, so the board plays without a menu, pop-ups or music until they exist.
 struct BoardScreenHooks {
   // A new page of the table as a child of the board, with the table's captions; the
   // board fills in the sound settings. Null when it cannot be made.
@@ -42,7 +41,6 @@ struct BoardScreenHooks {
   void (*setPopupStandalone)(CWidget& popup, bool standalone) = nullptr;
   // The program plays the track with CGameApp::PlayMusic.
   void (*playMusic)(CGameApp& app, int track) = nullptr;
-  void (*deleteAutoSave)(CGameApp& app, int mode) = nullptr;
 };
 BoardScreenHooks& InstalledBoardScreenHooks();
 void ResetBoardScreenHooks();
@@ -89,9 +87,15 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
   virtual bool NoOverlayOpen();
   void LevelComplete() override;
   void LoseLife() override;
-  // The running stage to and from a stream: the auto-save's part, not yet written.
+  // The running stage to and from a stream, behind the auto-save's resume header; a
+  // state that could not have been saved fails the load.
   virtual bool SaveState(CStream* stream);
   virtual bool LoadState(CStream* stream);
+  // The board's part of the application's auto-save: the state while the stage is
+  // played, else a resume at the level selector (nothing once the run has ended).
+  bool AutoSave();
+  // Reads the Quest entry back over the board that Init made.
+  bool RestoreAutoSave();
 
   // ---- what the stones ask of their board
   bool IsActionBoard() const override { return actionFlag_ != 0; }
@@ -283,6 +287,9 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
   void DropSharedFrame(int set, int frame);
   void CentredText(CString& text, std::int32_t* x, std::int32_t* y, int centreX, int centreY, bool big);
   void DrawQuorlPart(int column, int row);
+  // The banner image's frame in the power-up name sheet (the last one that matches),
+  // 255 for none.
+  int BannerFrameIndex() const;
   void ReleaseSheets();
 
   CGameApp* app_ = nullptr;
