@@ -279,6 +279,9 @@ int Rand();  // 0..kRandMax
 void SeedRand(std::uint32_t seed);
 
 // ---------------------------------------------------------------- files
+// The longest path the system takes, in characters with its terminator (PATH_MAX):
+// every path buffer has this size, so no folder the system can hold is refused.
+constexpr int kMaxPath = 4096;
 // Engine paths use '\'; these calls turn them into the host's form.
 std::string ToHostPath(const std::string& enginePath);
 std::string ToEnginePath(const std::string& hostPath);

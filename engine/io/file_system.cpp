@@ -63,6 +63,8 @@ bool CFileSystem::SyncFolder(const std::u16string& path) {
   return host::SyncDirectory(host::ToUtf8(path));
 }
 
+bool CFileSystem::IsFolder(const std::u16string& path) { return host::IsDirectory(host::ToUtf8(path)); }
+
 void CFileSystem::Sleep(std::uint32_t ms) { host::SleepMs(ms); }
 
 void CFileSystem::ShowMessage(const char16_t* text) { ShowMessageBox(text); }

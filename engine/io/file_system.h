@@ -34,6 +34,8 @@ class CFileSystem {
   // Replaces an existing target in one step.
   virtual bool Rename(const std::u16string& from, const std::u16string& to);
   virtual bool SyncFolder(const std::u16string& path);
+  // A folder stands at the path (where a file may be expected).
+  virtual bool IsFolder(const std::u16string& path);
 
   // The pause between recovery attempts.
   virtual void Sleep(std::uint32_t ms);

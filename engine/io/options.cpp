@@ -5,6 +5,7 @@
 
 #include "engine/io/durable_file.h"
 #include "engine/io/file_stream.h"
+#include "engine/io/file_system.h"
 #include "engine/io/memory_stream.h"
 #include "engine/io/string.h"
 #include "engine/platform/heap.h"
@@ -67,6 +68,11 @@ bool OptionsPath(CApplication* application, CString* out) {
   application->GetSaveFolder(folder);
   CString::Concat(*out, folder, CString(kOptionsFileName));
   return out->Length() > 0;
+}
+
+bool IsFolderPath(const CString& path) {
+  std::u16string wide;
+  return ToFileSystemPath(path, &wide) && !wide.empty() && FileSystem().IsFolder(wide);
 }
 
 }  // namespace
@@ -170,6 +176,12 @@ bool COptions::Write(CStream& stream) {
 bool COptions::LoadFile(CApplication* application) {
   CString path;
   if (!OptionsPath(application, &path)) return false;
+  if (IsFolderPath(path)) {
+    // Reading it would only fail, slowly and with the recovery's message box.
+    std::fprintf(stderr, "quorl: %s is a folder, not an options file: the options start from their defaults and are not saved\n",
+                 path.Text());
+    return false;
+  }
   CFileStream file(application);
   if (!file.Open(application, path, kStreamRead)) return false;
   bool ok = file.Seek(0, kSeekFromStart) && Read(file);
@@ -180,6 +192,7 @@ bool COptions::LoadFile(CApplication* application) {
 bool COptions::SaveFile(CApplication* application) {
   CString path;
   if (!OptionsPath(application, &path)) return false;
+  if (IsFolderPath(path)) return false;  // told when the options were loaded
   CMemoryStream image(application);
   if (!image.Allocate(ImageSize()) || !Write(image)) return false;
   if (!WriteFileDurably(path, image.Data(), static_cast<std::size_t>(image.Tell()))) {

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/io/stream.h"
 #include "engine/platform/heap.h"
+#include "host/host.h"
 
 namespace {
 
@@ -19,34 +21,6 @@ char* CopyText(const char* text, std::size_t length) {
 }
 
 std::size_t TextLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
-
-// Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the same C1 code,
-// as the system's own table does, so every byte converts and converts back.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char16_t ByteToWide(unsigned char byte) {
-  if (byte >= 0x80 && byte <= 0x9F) return kCp1252High[byte - 0x80];
-  return byte;
-}
-
-bool WideToByte(char16_t character, char* out) {
-  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
-    *out = static_cast<char>(character);
-    return true;
-  }
-  for (int i = 0; i < 32; ++i) {
-    if (kCp1252High[i] == character) {
-      *out = static_cast<char>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -159,15 +133,22 @@ bool CString::WriteTo(CStream& stream) const {
   return length == 0 || stream.Write(buffer_, length) == length;
 }
 
+// The system's code page is UTF-8 here (file names and the locale agree on it), and
+// the host speaks it in the same two conversions: a path the host hands the engine
+// comes back to the host as the same bytes. Text that would not come back the same
+// (bytes that are no UTF-8, half a surrogate pair) fails rather than naming another
+// file.
 std::uint32_t AnsiToWide(const char* text, char16_t** out) {
   if (out == nullptr) return kResultNullPointer;
   *out = nullptr;
   if (text == nullptr) return kResultOk;
-  std::size_t length = std::strlen(text);
-  auto* wide = static_cast<char16_t*>(std::malloc((length + 1) * sizeof(char16_t)));
+  const std::string bytes(text);
+  const std::u16string converted = host::FromUtf8(bytes);
+  if (host::ToUtf8(converted) != bytes) return kResultNoTranslation;
+  auto* wide = static_cast<char16_t*>(std::malloc((converted.size() + 1) * sizeof(char16_t)));
   if (wide == nullptr) return kResultOutOfMemory;
-  for (std::size_t i = 0; i < length; ++i) wide[i] = ByteToWide(static_cast<unsigned char>(text[i]));
-  wide[length] = 0;
+  std::memcpy(wide, converted.data(), converted.size() * sizeof(char16_t));
+  wide[converted.size()] = 0;
   *out = wide;
   return kResultOk;
 }
@@ -176,19 +157,13 @@ std::uint32_t WideToAnsi(const char16_t* text, char** out) {
   if (out == nullptr) return kResultNullPointer;
   *out = nullptr;
   if (text == nullptr) return kResultOk;
-  std::size_t length = 0;
-  while (text[length] != 0) ++length;
-  auto* ansi = static_cast<char*>(std::malloc(2 * (length + 1)));
+  const std::u16string wide(text);
+  const std::string converted = host::ToUtf8(wide);
+  if (host::FromUtf8(converted) != wide) return kResultNoTranslation;
+  auto* ansi = static_cast<char*>(std::malloc(converted.size() + 1));
   if (ansi == nullptr) return kResultOutOfMemory;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (!WideToByte(text[i], &ansi[i])) {
-      // A file name with a character of another script would otherwise become a
-      // different name; the caller gets a failure and no buffer.
-      std::free(ansi);
-      return kResultNoTranslation;
-    }
-  }
-  ansi[length] = '\0';
+  std::memcpy(ansi, converted.data(), converted.size());
+  ansi[converted.size()] = '\0';
   *out = ansi;
   return kResultOk;
 }

@@ -45,13 +45,14 @@ constexpr int kFormatBufferSize = 2000;
 // Result codes of the conversions.
 constexpr std::uint32_t kResultOk = 0;
 constexpr std::uint32_t kResultOutOfMemory = 0x8007000Eu;
-// A character with no Windows-1252 form (error 1113 as a result code).
+// Text with no form in the other code (error 1113 as a result code).
 constexpr std::uint32_t kResultNoTranslation = 0x80070459u;
 constexpr std::uint32_t kResultNullPointer = 0x80004003u;
 
-// 8-bit text (Windows-1252) to a new zero-terminated 16-bit buffer, freed with FreeWideText.
+// 8-bit text in the system's code page (UTF-8 on this system) to a new zero-terminated
+// 16-bit buffer, freed with FreeWideText.
 std::uint32_t AnsiToWide(const char* text, char16_t** out);
-// 16-bit text to a new zero-terminated Windows-1252 buffer, freed with FreeAnsiText.
+// 16-bit text to a new zero-terminated buffer in the system's code page, freed with FreeAnsiText.
 std::uint32_t WideToAnsi(const char16_t* text, char** out);
 void FreeWideText(char16_t* text);
 void FreeAnsiText(char* text);

@@ -15,8 +15,9 @@
 
 namespace {
 
-constexpr int kMaxModulePath = 256;
-constexpr std::uint32_t kMaxRegistryBytes = 260;
+// As long as the system allows: a deep program or save folder must still work.
+constexpr int kMaxModulePath = host::kMaxPath;
+constexpr std::uint32_t kMaxRegistryBytes = host::kMaxPath * sizeof(char16_t);
 constexpr int kOrientationFollowDevice = -2;
 constexpr int kOrientationNotChosen = 0;
 
@@ -426,6 +427,7 @@ bool CApplication::SaveOptions() {
 void CApplication::GetAppFolder(CString& out) {
   char16_t path[kMaxModulePath + 1] = {};
   const int length = host::ModuleFileName(path, kMaxModulePath);
+  if (length <= 0) std::fprintf(stderr, "quorl: the program's own folder could not be found\n");
   int cut = -1;
   for (int i = 0; i < length; ++i) {
     if (path[i] == u'\\') cut = i;

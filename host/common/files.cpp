@@ -41,6 +41,13 @@ int FileOpen(const std::string& enginePath, int mode) {
   do {
     fd = open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
+  // A folder opens for reading here, but is no file: every read of it would fail.
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return -1;
+  }
   return fd;
 }
 

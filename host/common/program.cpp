@@ -27,12 +27,18 @@ CProgram& Program() {
   return *program;
 }
 
+// The program file's path in host form, empty when it cannot be read whole.
+std::string ProgramFile() {
+  char path[kMaxPath];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  // A full buffer may hold a cut path.
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof path)) return std::string();
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
 // The folder of the program file, host form, with its final '/'.
 std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return std::string();
-  const std::string file(path, static_cast<std::size_t>(length));
+  const std::string file = ProgramFile();
   const std::size_t slash = file.rfind('/');
   return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
@@ -83,11 +89,9 @@ int LoadStringResource(std::uint32_t id, char16_t* buffer, int capacity) {
 
 int ModuleFileName(char16_t* buffer, int capacity) {
   if (buffer == nullptr || capacity <= 0) return 0;
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return 0;
-  path[length] = '\0';
-  const std::u16string text = FromUtf8(ToEnginePath(path));
+  const std::string file = internal::ProgramFile();
+  if (file.empty()) return 0;
+  const std::u16string text = FromUtf8(ToEnginePath(file));
   // A cut path would name another folder; better none at all.
   if (text.size() + 1 > static_cast<std::size_t>(capacity)) return 0;
   for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = text[i];

@@ -27,6 +27,7 @@ class CFakeFileSystem : public CFileSystem {
   // ---- the files
   std::map<std::u16string, std::string> files;
   std::set<std::u16string> readOnlyFolders;  // nothing is created, replaced or removed there
+  std::set<std::u16string> folders;          // folders standing where files may be looked for
 
   // ---- scripted faults: the next N calls of that kind fail
   int failReads = 0;
@@ -140,6 +141,7 @@ class CFakeFileSystem : public CFileSystem {
   }
 
   bool SyncFolder(const std::u16string&) override { return !Fault("syncfolder"); }
+  bool IsFolder(const std::u16string& path) override { return folders.count(path) != 0; }
 
   void Sleep(std::uint32_t ms) override { sleeps.push_back(ms); }
   void ShowMessage(const char16_t* text) override { messages.emplace_back(text); }

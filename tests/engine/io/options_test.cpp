@@ -267,6 +267,25 @@ TEST(OptionsFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(fs.files.size(), 1u);
 }
 
+// A folder where the options file should be: said once, the defaults apply, and
+// nothing retries, shows a message box or touches the folder.
+TEST(OptionsFile, AFolderInPlaceOfTheFileIsReportedOnceAndTheDefaultsApply) {
+  CFakeFileSystem fs;
+  fs.folders.insert(u"\\Save\\global.opt");
+  CIoTestApp app;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(app.LoadOptions());
+  EXPECT_TRUE(app.firstRun_);
+  EXPECT_EQ(app.options_->soundVolume_, 50);
+  EXPECT_FALSE(app.options_->SaveFile(&app));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("global.opt is a folder"), std::string::npos) << err;
+  EXPECT_EQ(err.find("global.opt"), err.rfind("global.opt")) << "reported once: " << err;
+  EXPECT_TRUE(fs.messages.empty());
+  EXPECT_TRUE(fs.sleeps.empty());
+  EXPECT_TRUE(fs.files.empty());
+}
+
 // How the game extends the record: its own bytes from 188 on and a check of its own
 // that runs before anything is taken over.
 class CExtendedOptions : public COptions {

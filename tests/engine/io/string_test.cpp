@@ -181,52 +181,58 @@ TEST(TextConversion, NullTextGivesNullBufferAndSuccess) {
   EXPECT_EQ(AnsiToWide("a", nullptr), kResultNullPointer);
 }
 
-TEST(TextConversion, Windows1252BothWays) {
+// The system's code page is UTF-8: every path the host can hold converts both ways to
+// the very same bytes and characters.
+TEST(TextConversion, Utf8BothWays) {
   struct Case {
     const char* name;
-    unsigned char byte;
-    char16_t wide;
+    const char* bytes;
+    std::u16string wide;
   };
   const Case cases[] = {
-      {"ascii", 'A', u'A'},       {"euro", 0x80, 0x20AC},   {"left quote", 0x91, 0x2018},
-      {"trade mark", 0x99, 0x2122}, {"y diaeresis", 0x9F, 0x0178}, {"unassigned", 0x81, 0x0081},
-      {"nbsp", 0xA0, 0x00A0},     {"e acute", 0xE9, 0x00E9}, {"y dots", 0xFF, 0x00FF},
+      {"ascii", "saves\\global.opt", u"saves\\global.opt"},
+      {"Latin-1 letter", "/home/j\xC3\xB3zef", u"/home/j\u00F3zef"},
+      {"two umlauts", "d\xC3\xA4t\xC3\xA4", u"d\u00E4t\u00E4"},
+      {"outside Windows-1252", "\xCE\xA9", u"\u03A9"},
+      {"euro sign", "\xE2\x82\xAC", u"\u20AC"},
+      {"CJK", "\xE4\xB8\xAD", u"\u4E2D"},
+      {"beyond 16 bits", "\xF0\x9F\x98\x80", u"\U0001F600"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char text[2] = {static_cast<char>(c.byte), 0};
     char16_t* wide = nullptr;
-    ASSERT_EQ(AnsiToWide(text, &wide), kResultOk);
+    ASSERT_EQ(AnsiToWide(c.bytes, &wide), kResultOk);
     ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(wide[0], c.wide);
-    EXPECT_EQ(wide[1], 0);
+    EXPECT_EQ(std::u16string(wide), c.wide);
     char* back = nullptr;
-    ASSERT_EQ(WideToAnsi(wide, &back), kResultOk);
+    ASSERT_EQ(WideToAnsi(c.wide.c_str(), &back), kResultOk);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(static_cast<unsigned char>(back[0]), c.byte);
-    EXPECT_EQ(back[1], 0);
+    EXPECT_STREQ(back, c.bytes);
     FreeWideText(wide);
     FreeAnsiText(back);
   }
 }
 
-TEST(TextConversion, EveryByteRoundTrips) {
-  char all[256];
-  for (int i = 1; i < 256; ++i) all[i - 1] = static_cast<char>(i);
-  all[255] = 0;
-  char16_t* wide = nullptr;
-  ASSERT_EQ(AnsiToWide(all, &wide), kResultOk);
-  char* back = nullptr;
-  ASSERT_EQ(WideToAnsi(wide, &back), kResultOk);
-  EXPECT_STREQ(back, all);
-  FreeWideText(wide);
-  FreeAnsiText(back);
-}
-
-TEST(TextConversion, UnmappableCharacterFailsWithoutBuffer) {
-  const char16_t text[] = {u'a', 0x4E2D, 0};
+// What would not come back the same fails, so it never names another file.
+TEST(TextConversion, TextWithoutAFormInTheOtherCodeFailsWithoutBuffer) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+  };
+  const Case bytes[] = {
+      {"a Windows-1252 letter", "j\xF3zef"},
+      {"a cut sequence", "d\xC3"},
+      {"an overlong slash", "\xC0\xAF"},
+      {"an encoded surrogate", "\xED\xA0\x80"},
+  };
+  for (const Case& c : bytes) {
+    char16_t* wide = reinterpret_cast<char16_t*>(1);
+    EXPECT_EQ(AnsiToWide(c.bytes, &wide), kResultNoTranslation) << c.name;
+    EXPECT_EQ(wide, nullptr) << c.name;
+  }
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0};
   char* out = reinterpret_cast<char*>(1);
-  EXPECT_EQ(WideToAnsi(text, &out), kResultNoTranslation);
+  EXPECT_EQ(WideToAnsi(lone, &out), kResultNoTranslation);
   EXPECT_EQ(out, nullptr);
 }
 

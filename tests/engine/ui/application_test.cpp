@@ -266,6 +266,17 @@ TEST_F(DataFolderTest, NamedFolderIsCreatedAndCached) {
   EXPECT_TRUE(Folder().EqualsText((engine + "\\").c_str()));  // the first answer stays
 }
 
+// Any folder the system can hold serves, however deep.
+TEST_F(DataFolderTest, ALongFolderIsUsed) {
+  std::string relative;
+  for (int i = 0; i < 6; ++i) relative += std::string(60, static_cast<char>('a' + i)) + "/";
+  const std::string engine = host::ToEnginePath(temp.File(relative + "saves"));
+  ASSERT_GT(engine.size(), 360u);
+  SetValue(engine);
+  EXPECT_TRUE(Folder().EqualsText((engine + "\\").c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(temp.File(relative + "saves")));
+}
+
 TEST_F(DataFolderTest, UnusableValuesFallBackToTheProgramFolder) {
   ASSERT_TRUE(WriteHostFile(temp.File("plain-file"), "x"));
   struct Case {
@@ -273,7 +284,7 @@ TEST_F(DataFolderTest, UnusableValuesFallBackToTheProgramFolder) {
     std::string value;
   } cases[] = {
       {"under a file", host::ToEnginePath(temp.File("plain-file/saves"))},
-      {"too long", host::ToEnginePath(temp.File(std::string(200, 'x')))},
+      {"longer than the system allows", host::ToEnginePath(temp.File(std::string(host::kMaxPath, 'x')))},
   };
   for (const Case& c : cases) {
     app->dataFolderPending_ = true;

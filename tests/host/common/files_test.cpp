@@ -63,4 +63,14 @@ TEST_F(FilesTest, DirectoriesRenameAndDelete) {
   EXPECT_FALSE(host::MakeDirectory(""));
 }
 
+// A folder is no file: opening one for reading fails at once, as on the device, so
+// no read of it fails later.
+TEST_F(FilesTest, AFolderDoesNotOpenAsAFile) {
+  const std::string folder = Engine("global.opt");
+  ASSERT_TRUE(host::MakeDirectory(folder));
+  EXPECT_EQ(host::FileOpen(folder, host::kFileRead), -1);
+  EXPECT_EQ(host::FileOpen(folder, host::kFileRead | host::kFileWrite), -1);
+  EXPECT_TRUE(host::IsDirectory(folder));
+}
+
 }  // namespace
