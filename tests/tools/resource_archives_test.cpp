@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/io/byte_codec.h"
+#include "engine/sound/sound_manager.h"
 #include "tools/resgen/manifest.h"
 
 namespace {
@@ -78,6 +79,8 @@ struct Picture {
   int width = 0;
   int height = 0;
   bool translucent = false;  // some alpha below 255
+  std::vector<std::uint8_t> rgba;  // PNGs only
+  int Alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
 };
 
 bool DecodePng(const Bytes& data, Picture* out) {
@@ -94,6 +97,7 @@ bool DecodePng(const Bytes& data, Picture* out) {
   for (std::size_t i = 3; i < pixels.size(); i += 4) {
     if (pixels[i] != 255) out->translucent = true;
   }
+  out->rgba = std::move(pixels);
   return true;
 }
 
@@ -160,13 +164,14 @@ int OggSeek(void* source, ogg_int64_t offset, int whence) {
 
 long OggTell(void* source) { return static_cast<long>(static_cast<OggSource*>(source)->at); }
 
-// Channels and decoded sample count, or false when the decoder refuses the file.
-bool DecodeOgg(const Bytes& data, int* channels, long* samples) {
+// Channels, rate and decoded sample count, or false when the decoder refuses the file.
+bool DecodeOgg(const Bytes& data, int* channels, long* rate, long* samples) {
   OggSource source{&data, 0};
   OggVorbis_File file;
   ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
   if (ov_open_callbacks(&source, &file, nullptr, 0, callbacks) != 0) return false;
   *channels = ov_info(&file, -1)->channels;
+  *rate = ov_info(&file, -1)->rate;
   char buffer[4096];
   int section = 0;
   long bytes = 0;
@@ -344,6 +349,73 @@ TEST(ResourceArchivesTest, MasksMatchTheirPictures) {
   }
 }
 
+// The bar takes its alpha from mask frame k inside segment k's rectangle; where the mask
+// is more opaque than the bar picture, the picture's transparent (black) pixels show.
+TEST(ResourceArchivesTest, TimerMaskFramesKeepInsideTheBarsShape) {
+  for (int k = 0; k < kKindCount; ++k) {
+    const DisplayKind kind = kManifestKinds[k];
+    const Archive archive(ResourcePath(KindArchive(kind)));
+    const std::string folder = KindImageFolder(kind);
+    const std::int32_t* ints = LayoutIntTable(kind);
+    ASSERT_NE(ints, nullptr);
+    Bytes data;
+    Picture mask;
+    ASSERT_TRUE(archive.Read(folder + "gameplay\\_pak_timer_full_a.png", &data));
+    ASSERT_TRUE(DecodePng(data, &mask));
+    for (int world = 1; world <= 5; ++world) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", world " + std::to_string(world));
+      Picture bar;
+      ASSERT_TRUE(archive.Read(folder + "stages\\_pak_timer_full_" + std::to_string(world) + ".png", &data));
+      ASSERT_TRUE(DecodePng(data, &bar));
+      ASSERT_EQ(mask.width, 3 * bar.width);
+      int shown = 0;
+      for (int segment = 0; segment < kTimerSegmentCount; ++segment) {
+        const std::int32_t* r = ints + kLayoutTimerRects + 4 * segment;
+        const int cx = (segment % 3) * bar.width;
+        const int cy = (segment / 3) * bar.height;
+        int black = 0;
+        for (int y = r[1]; y < r[1] + r[3]; ++y) {
+          for (int x = r[0]; x < r[0] + r[2]; ++x) {
+            const int m = mask.Alpha(cx + x, cy + y);
+            shown += m > 0;
+            if (m > bar.Alpha(x, y) + 8) ++black;
+          }
+        }
+        EXPECT_EQ(black, 0) << "segment " << segment << ": pixels the mask shows where the bar is transparent";
+      }
+      EXPECT_GT(shown, 0);
+    }
+  }
+}
+
+// Stones lie over the hidden picture: their bodies must not let it through.
+TEST(ResourceArchivesTest, StonesAreOpaqueWhereTheyAreSolid) {
+  for (int k = 0; k < kKindCount; ++k) {
+    const DisplayKind kind = kManifestKinds[k];
+    const Archive archive(ResourcePath(KindArchive(kind)));
+    const std::string folder = KindImageFolder(kind);
+    std::vector<std::string> sheets = {"stones\\_pak_color_stones"};
+    for (int c = 1; c <= 8; ++c) sheets.push_back("stones\\_pak_stones_0" + std::to_string(c));
+    for (const std::string& sheet : sheets) {
+      SCOPED_TRACE(sheet + " on kind " + std::to_string(kind));
+      Bytes data;
+      Picture picture;
+      ASSERT_TRUE(archive.Read(folder + sheet + ".png", &data));
+      ASSERT_TRUE(DecodePng(data, &picture));
+      int solid = 0, seeThrough = 0;
+      for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+          const int a = picture.Alpha(x, y);
+          solid += a >= 128;
+          seeThrough += a >= 128 && a < 255;
+        }
+      }
+      EXPECT_GT(solid, 0);
+      EXPECT_EQ(seeThrough, 0) << "of " << solid << " solid pixels";
+    }
+  }
+}
+
 TEST(ResourceArchivesTest, FontSheetsAndMetricsAgree) {
   for (int k = 0; k < kKindCount; ++k) {
     const DisplayKind kind = kManifestKinds[k];
@@ -385,7 +457,8 @@ TEST(ResourceArchivesTest, FontSheetsAndMetricsAgree) {
   }
 }
 
-TEST(ResourceArchivesTest, SoundsAndSpeechDecodeAsMono) {
+// The mixer resamples without filtering, so every sound comes at the device's own rate.
+TEST(ResourceArchivesTest, SoundsAndSpeechDecodeAsMonoAtTheDeviceRate) {
   const Archive common(ResourcePath("_game_common.pak"));
   const Archive speech(ResourcePath("_game_speech.pak"));
   int sounds = 0, phrases = 0;
@@ -395,9 +468,11 @@ TEST(ResourceArchivesTest, SoundsAndSpeechDecodeAsMono) {
     Bytes data;
     ASSERT_TRUE((entry.loader == CLoader::kSound ? common : speech).Read(entry.name, &data));
     int channels = 0;
+    long rate = 0;
     long samples = 0;
-    ASSERT_TRUE(DecodeOgg(data, &channels, &samples));
+    ASSERT_TRUE(DecodeOgg(data, &channels, &rate, &samples));
     EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, CSoundManager::kOutputRate);
     EXPECT_GT(samples, 1000);
     (entry.loader == CLoader::kSound ? sounds : phrases) += 1;
   }

@@ -389,6 +389,14 @@ void TimerRect(const CPaintJob& job, int k, double* x, double* y, double* w, dou
   *h = r[3];
 }
 
+// A segment's outline: the rounded bar piece, filled and ringed by a one-pixel line.
+void TimerSegmentPath(CCanvas& canvas, const CPaintJob& job, int k) {
+  double x, y, w, h;
+  TimerRect(job, k, &x, &y, &w, &h);
+  canvas.RoundedRect(x, y, w, h, std::min(w, h) * 0.4);
+  cairo_set_line_width(canvas.Cr(), 1);
+}
+
 void PaintTimerBar(CCanvas& canvas, const CPaintJob& job) {
   const CTheme& t = ThemeOf(job.World());
   cairo_t* cr = canvas.Cr();
@@ -396,7 +404,7 @@ void PaintTimerBar(CCanvas& canvas, const CPaintJob& job) {
     double x, y, w, h;
     TimerRect(job, k, &x, &y, &w, &h);
     const CColour c = Mix(Rgb(90, 230, 80), Rgb(240, 60, 40), k / 8.0);
-    canvas.RoundedRect(x, y, w, h, std::min(w, h) * 0.4);
+    TimerSegmentPath(canvas, job, k);
     cairo_pattern_t* p = w > h ? cairo_pattern_create_linear(0, y, 0, y + h) : cairo_pattern_create_linear(x, 0, x + w, 0);
     const CColour a = Lighter(c, 0.45);
     const CColour b = Darker(Mix(c, t.base, 0.2), 0.3);
@@ -405,20 +413,20 @@ void PaintTimerBar(CCanvas& canvas, const CPaintJob& job) {
     cairo_set_source(cr, p);
     cairo_pattern_destroy(p);
     cairo_fill_preserve(cr);
-    cairo_set_line_width(cr, 1);
     canvas.SetColour(Darker(c, 0.6));
     cairo_stroke(cr);
   }
 }
 
+// The bar takes its alpha from these frames, so each must carry the segment's real
+// rounded shape: a plain rectangle would show the bar's transparent corners as black.
 void PaintTimerMask(CCanvas& canvas, const CPaintJob& job) {
   ForEachFrame(canvas, job, [&](int f, double, double) {
-    double x, y, w, h;
-    TimerRect(job, f, &x, &y, &w, &h);
     cairo_t* cr = canvas.Cr();
-    cairo_rectangle(cr, x, y, w, h);
+    TimerSegmentPath(canvas, job, f);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_fill(cr);
+    cairo_fill_preserve(cr);
+    cairo_stroke(cr);
   });
 }
 
@@ -450,9 +458,19 @@ void PaintTexts(CCanvas& canvas, const CPaintJob& job, const char* const* texts,
   });
 }
 
+// The warning sits beside the level title; on the narrow kinds it takes two lines so
+// that it stays readable in the room left of the title.
 void PaintHurryUp(CCanvas& canvas, const CPaintJob& job) {
-  const char* texts[] = {"Hurry up!"};
-  PaintTexts(canvas, job, texts, Rgb(255, 250, 150), Rgb(255, 80, 40));
+  const CColour top = Rgb(255, 250, 150);
+  const CColour bottom = Rgb(255, 80, 40);
+  ForEachFrame(canvas, job, [&](int, double w, double h) {
+    if (w / h >= 4.0) {
+      canvas.Title("Hurry up!", w / 2, h / 2, h * 0.72, w * 0.94, top, bottom);
+      return;
+    }
+    canvas.Title("Hurry", w / 2, h * 0.27, h * 0.46, w * 0.94, top, bottom);
+    canvas.Title("up!", w / 2, h * 0.73, h * 0.46, w * 0.94, top, bottom);
+  });
 }
 
 void PaintUncovered(CCanvas& canvas, const CPaintJob& job) {

@@ -45,7 +45,7 @@ const CTheme& ThemeOf(int world) {
 
 CColour StoneColour(int colour) {
   static const CColour kColours[8] = {
-      Rgb(222, 36, 44),  Rgb(40, 180, 60),  Rgb(40, 100, 230), Rgb(250, 206, 30),
+      Rgb(222, 36, 44),  Rgb(40, 180, 60),  Rgb(60, 140, 255), Rgb(250, 206, 30),
       Rgb(160, 60, 210), Rgb(30, 200, 210), Rgb(250, 130, 20), Rgb(225, 225, 235),
   };
   return kColours[colour & 7];

@@ -9,6 +9,8 @@ namespace {
 
 // Which stone colour each column of the colour-stone sheet shows.
 constexpr int kSheetColour[8] = {7, 2, 3, 4, 0, 1, 5, 6};
+// Alpha from which a stone pixel counts as part of its solid body.
+constexpr int kSolidAlpha = 128;
 
 double StoneRadius(double w, double h) { return std::min(w, h) * 0.40; }
 
@@ -238,6 +240,7 @@ void PaintStones(CCanvas& canvas, const CPaintJob& job) {
     DrawStone(canvas, colour, 0, 0, StoneRadius(w, h), glow);
     cairo_restore(cr);
   });
+  canvas.SolidifyAlpha(kSolidAlpha);
 }
 
 void PaintDisappear(CCanvas& canvas, const CPaintJob& job) {
@@ -301,6 +304,7 @@ void PaintColourStones(CCanvas& canvas, const CPaintJob& job) {
       MixSwirl(canvas, w / 2, h / 2, r, colour);
     }
   });
+  canvas.SolidifyAlpha(kSolidAlpha);
 }
 
 void PaintPeg(CCanvas& canvas, const CPaintJob& job) {

@@ -180,6 +180,23 @@ void CCanvas::Paste(const CCanvas& other, double x, double y, double alpha) {
   cairo_restore(cr_);
 }
 
+void CCanvas::SolidifyAlpha(int threshold) {
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  for (int y = 0; y < height_; ++y) {
+    std::uint32_t* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < width_; ++x) {
+      const std::uint32_t p = row[x];
+      const int a = (p >> 24) & 0xFF;
+      if (a < threshold || a == 255) continue;
+      auto straight = [a](std::uint32_t c) { return static_cast<std::uint32_t>(std::min(255u, (c * 255 + a / 2) / a)); };
+      row[x] = 0xFF000000u | straight((p >> 16) & 0xFF) << 16 | straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
+}
+
 CPixels CCanvas::Pixels() const {
   cairo_surface_flush(surface_);
   CPixels out;

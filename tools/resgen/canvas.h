@@ -59,6 +59,9 @@ class CCanvas {
   void Paste(const CCanvas& other, double x, double y, double alpha = 1.0);
 
   CPixels Pixels() const;
+  // Makes every pixel at least threshold opaque fully opaque, keeping its colour: a solid
+  // piece then shows nothing through its body, only its soft rim and shadow blend.
+  void SolidifyAlpha(int threshold);
 
  private:
   int width_;

@@ -39,24 +39,28 @@ std::uint32_t Cp1252ToUnicode(int byte) {
 bool FontStyleFor(const std::string& style, int kind, std::string* fontFile, int* pixelSize) {
   const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   const char* plain = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  // The small panel's fixed labels ("Menu" at the right edge) need the narrow face.
+  const char* narrow = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+  const char* narrowPlain = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
   struct Row {
     int kind;
     int big;
     int small;
-    bool plainSmall;
+    const char* bigFace;
+    const char* smallFace;
   };
-  const Row rows[] = {{kDisplayKindPalm, 15, 12, true},  {kDisplayKindQvga, 13, 10, false},
-                      {kDisplayKindVga, 26, 20, true},   {kDisplayKindSquare, 12, 10, false},
-                      {kDisplayKindSmall, 11, 9, false}};
+  const Row rows[] = {{kDisplayKindPalm, 15, 12, bold, plain},   {kDisplayKindQvga, 13, 10, bold, bold},
+                      {kDisplayKindVga, 26, 20, bold, plain},    {kDisplayKindSquare, 12, 10, bold, bold},
+                      {kDisplayKindSmall, 11, 9, narrow, narrowPlain}};
   for (const Row& row : rows) {
     if (row.kind != kind) continue;
     if (style == "big") {
-      *fontFile = bold;
+      *fontFile = row.bigFace;
       *pixelSize = row.big;
       return true;
     }
     if (style == "small") {
-      *fontFile = row.plainSmall ? plain : bold;
+      *fontFile = row.smallFace;
       *pixelSize = row.small;
       return true;
     }

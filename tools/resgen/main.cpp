@@ -253,10 +253,13 @@ class CGenerator {
     std::vector<float> samples;
     int rate = 0;
     CBytes ogg;
-    if (!SpeakText(text->second, &samples, &rate) ||
-        !EncodeOggVorbis(samples, rate, kSoundQuality, ++serial_, &ogg)) {
+    if (!SpeakText(text->second, &samples, &rate)) return false;
+    samples = ResampleDown(samples, rate, kSoundRate);
+    if (samples.empty()) {
+      std::fprintf(stderr, "resgen: speech comes at %d Hz, not a multiple of %d Hz\n", rate, kSoundRate);
       return false;
     }
+    if (!EncodeOggVorbis(samples, kSoundRate, kSoundQuality, ++serial_, &ogg)) return false;
     Pak(kSpeechArchive).Add(entry.name, std::move(ogg), false);
     return true;
   }

@@ -12,18 +12,18 @@ enum class Wave { kSine, kTriangle, kSquare, kSaw, kBell };
 
 class CMixer {
  public:
-  explicit CMixer(double seconds) : samples_(static_cast<std::size_t>(seconds * kSoundRate), 0.0f) {}
+  explicit CMixer(double seconds) : samples_(static_cast<std::size_t>(seconds * kSynthRate), 0.0f) {}
 
   // A note with an attack and an exponential decay; freqEnd != freq glides.
   void Tone(double start, double length, double freq, double freqEnd, Wave wave, double volume,
             double attack = 0.005, double decay = 6.0) {
     double phase = 0;
     const int from = At(start);
-    const int count = static_cast<int>(length * kSoundRate);
+    const int count = static_cast<int>(length * kSynthRate);
     for (int i = 0; i < count && from + i < static_cast<int>(samples_.size()); ++i) {
-      const double t = static_cast<double>(i) / kSoundRate;
+      const double t = static_cast<double>(i) / kSynthRate;
       const double f = freq + (freqEnd - freq) * (t / length);
-      phase += f / kSoundRate;
+      phase += f / kSynthRate;
       double env = std::min(1.0, t / attack) * std::exp(-decay * t);
       env *= std::min(1.0, (length - t) / 0.01);  // no click at the end
       samples_[from + i] += static_cast<float>(volume * env * Shape(wave, phase));
@@ -36,11 +36,11 @@ class CMixer {
     CRandom random(seed);
     double low = 0;
     const int from = At(start);
-    const int count = static_cast<int>(length * kSoundRate);
+    const int count = static_cast<int>(length * kSynthRate);
     for (int i = 0; i < count && from + i < static_cast<int>(samples_.size()); ++i) {
-      const double t = static_cast<double>(i) / kSoundRate;
+      const double t = static_cast<double>(i) / kSynthRate;
       const double c = cutoff + (cutoffEnd - cutoff) * (t / length);
-      const double k = 1 - std::exp(-2 * M_PI * c / kSoundRate);
+      const double k = 1 - std::exp(-2 * M_PI * c / kSynthRate);
       low += k * (random.Range(-1, 1) - low);
       const double env = std::min(1.0, t / 0.003) * std::exp(-decay * t) * std::min(1.0, (length - t) / 0.01);
       samples_[from + i] += static_cast<float>(volume * env * low * 2.0);
@@ -48,16 +48,17 @@ class CMixer {
   }
 
   std::vector<float> Finish() {
+    std::vector<float> out = ResampleDown(samples_, kSynthRate, kSoundRate);
     float peak = 0;
-    for (float s : samples_) peak = std::max(peak, std::fabs(s));
+    for (float s : out) peak = std::max(peak, std::fabs(s));
     if (peak > 0.9f) {
-      for (float& s : samples_) s *= 0.9f / peak;
+      for (float& s : out) s *= 0.9f / peak;
     }
-    return samples_;
+    return out;
   }
 
  private:
-  int At(double seconds) const { return static_cast<int>(seconds * kSoundRate); }
+  int At(double seconds) const { return static_cast<int>(seconds * kSynthRate); }
 
   static double Shape(Wave wave, double phase) {
     const double p = phase - std::floor(phase);
@@ -82,6 +83,38 @@ class CMixer {
 double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
 
 }  // namespace
+
+std::vector<float> ResampleDown(const std::vector<float>& samples, int fromRate, int toRate) {
+  if (toRate <= 0 || fromRate < toRate || fromRate % toRate != 0) return {};
+  const int step = fromRate / toRate;
+  if (step == 1) return samples;
+  // A Blackman-windowed sinc with its corner a little below the new Nyquist frequency.
+  const double corner = 0.45 / step;
+  const int half = 24 * step;
+  std::vector<double> taps(2 * half + 1);
+  double sum = 0;
+  for (int i = -half; i <= half; ++i) {
+    const double x = 2 * M_PI * corner * i;
+    const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
+    const double n = static_cast<double>(i + half) / (2 * half);
+    const double window = 0.42 - 0.5 * std::cos(2 * M_PI * n) + 0.08 * std::cos(4 * M_PI * n);
+    taps[i + half] = sinc * window;
+    sum += taps[i + half];
+  }
+  for (double& t : taps) t /= sum;
+  const int count = static_cast<int>(samples.size());
+  std::vector<float> out;
+  out.reserve(samples.size() / step + 1);
+  for (int at = 0; at < count; at += step) {
+    double acc = 0;
+    for (int i = -half; i <= half; ++i) {
+      const int k = at + i;
+      if (k >= 0 && k < count) acc += taps[i + half] * samples[k];
+    }
+    out.push_back(static_cast<float>(acc));
+  }
+  return out;
+}
 
 std::vector<float> SynthesiseSound(const std::string& voice) {
   if (voice == "tutpopup") {
