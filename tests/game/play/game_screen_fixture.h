@@ -20,6 +20,7 @@
 #include "engine/sound/sound_manager.h"
 #include "game/app/game_app.h"
 #include "game/app/game_options.h"
+#include "game/app/language_manager.h"
 #include "game/play/board_effect.h"
 #include "game/play/board_outline.h"
 #include "game/play/board_particle.h"
@@ -375,6 +376,16 @@ class ResourceBoardFixture : public EngineFixture {
     app->soundTable_.count = kSoundCount;
     app->run_ = GameRun{kRunModeQuest, 1, 0, 3, 0};
     return true;
+  }
+
+  // The shipped string table, read as start-up reads it.
+  bool LoadLanguage() {
+    auto* language = new CLanguageManager();
+    language->SetApplication(app.get());
+    language->LoadLanguageList(CString(kLanguageListFile));
+    DeleteLanguageManager(app->language_);
+    app->language_ = language;
+    return language->LoadLanguage(0);
   }
 
   void EndApp() {

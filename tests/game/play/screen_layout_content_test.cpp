@@ -159,10 +159,14 @@ class ScreenLayoutContent : public ResourceBoardFixture {
     end.x = (width - end.w) / 2;
     end.y = (app->backBuffer_->Height() - end.h) / 2;
     items.alone.push_back(end);
-    if (CLanguageManager* language = app->Language()) {
+    if (CLanguageManager* language = app->Language(); language != nullptr && big != nullptr) {
       const CString prompt = language->GetString(10);
-      Box b = Text("continue prompt", big, prompt.Text(), (width - big->TextWidth(prompt.Text())) / 2, layout.Int(184), kTextBlackHalo);
-      items.alone.push_back(b);
+      items.alone.push_back(Text("continue prompt", big, prompt.Text(), (width - big->TextWidth(prompt.Text())) / 2,
+                                 layout.Int(184), kTextBlackHalo));
+      // The extra-life message of a finished world, in the same font across the screen.
+      const CString life = language->GetString(116);
+      items.alone.push_back(Text("extra-life message", big, life.Text(), (width - big->TextWidth(life.Text())) / 2,
+                                 layout.Int(184), kTextBlackHalo));
     }
     if (big != nullptr) {
       const char* noMoves = "No moves left!";
@@ -184,6 +188,7 @@ TEST_F(ScreenLayoutContent, EveryPlacedPictureAndLabelFitsOnEveryKindAndWorld) {
   };
   for (const KindSize& size : kKindSizes) {
     ASSERT_TRUE(MakeApp(size.width, size.height)) << size.name;
+    ASSERT_TRUE(LoadLanguage());
     const int width = app->backBuffer_->Width();
     const int height = app->backBuffer_->Height();
     for (const ScreenRow& screen : screens) {
