@@ -36,39 +36,44 @@ std::uint32_t Cp1252ToUnicode(int byte) {
   return static_cast<std::uint32_t>(byte);
 }
 
-bool FontStyleFor(const std::string& style, int kind, std::string* fontFile, int* pixelSize) {
+bool FontStyleFor(const std::string& style, int kind, std::string* fontFile, int* pixelSize, double* width) {
   const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   const char* plain = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  // The small panel's fixed labels ("Menu" at the right edge) need the narrow face.
+  // The small panel's fixed labels ("Menu" at the right edge) need the narrow face,
+  // drawn a little narrower still.
   const char* narrow = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
-  const char* narrowPlain = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
   struct Row {
     int kind;
     int big;
     int small;
     const char* bigFace;
     const char* smallFace;
+    double smallWidth;
   };
-  const Row rows[] = {{kDisplayKindPalm, 15, 12, bold, plain},   {kDisplayKindQvga, 13, 10, bold, bold},
-                      {kDisplayKindVga, 26, 20, bold, plain},    {kDisplayKindSquare, 12, 10, bold, bold},
-                      {kDisplayKindSmall, 11, 9, narrow, narrowPlain}};
+  const Row rows[] = {{kDisplayKindPalm, 15, 12, bold, plain, 1.0},   {kDisplayKindQvga, 13, 10, bold, bold, 1.0},
+                      {kDisplayKindVga, 26, 20, bold, plain, 1.0},    {kDisplayKindSquare, 12, 10, bold, bold, 1.0},
+                      {kDisplayKindSmall, 11, 9, narrow, bold, 0.84}};
   for (const Row& row : rows) {
     if (row.kind != kind) continue;
     if (style == "big") {
       *fontFile = row.bigFace;
       *pixelSize = row.big;
+      *width = 1.0;
       return true;
     }
     if (style == "small") {
       *fontFile = row.smallFace;
       *pixelSize = row.small;
+      *width = row.smallWidth;
       return true;
     }
   }
   return false;
 }
 
-bool BuildFontSheet(const std::string& fontFile, int pixelSize, CFontSheet* out) {
+constexpr int kCrispPixelSize = 9;
+
+bool BuildFontSheet(const std::string& fontFile, int pixelSize, double width, CFontSheet* out) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return false;
   FT_Face face = nullptr;
@@ -79,11 +84,17 @@ bool BuildFontSheet(const std::string& fontFile, int pixelSize, CFontSheet* out)
     FT_Done_FreeType(library);
     return false;
   }
+  // The smallest sizes snap their stems to whole pixels, so thin letters stay solid.
+  const FT_Int32 target = pixelSize <= kCrispPixelSize ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_LIGHT;
+  if (width < 1.0) {
+    FT_Matrix squeeze = {static_cast<FT_Fixed>(width * 0x10000), 0, 0, 0x10000};
+    FT_Set_Transform(face, &squeeze, nullptr);
+  }
   const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
   Glyph glyphs[kFontCharCount];
   int spaceAdvance = 0;
-  if (FT_Load_Char(face, ' ', FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
+  if (FT_Load_Char(face, ' ', FT_LOAD_DEFAULT | target) == 0) {
     spaceAdvance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
   }
   for (int k = 0; k < kFontCharCount; ++k) {
@@ -91,7 +102,7 @@ bool BuildFontSheet(const std::string& fontFile, int pixelSize, CFontSheet* out)
     const std::uint32_t unicode = Cp1252ToUnicode(kFontFirstChar + k);
     g.advance = spaceAdvance;
     if (unicode == 0 || unicode == ' ' || unicode == 0xA0) continue;
-    if (FT_Load_Char(face, unicode, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) continue;
+    if (FT_Load_Char(face, unicode, FT_LOAD_RENDER | target) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;

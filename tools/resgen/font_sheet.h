@@ -30,8 +30,9 @@ struct CFontSheet {
 std::uint32_t Cp1252ToUnicode(int byte);
 
 // Renders the sheet with FreeType at pixelSize; false with a message when the face fails.
-bool BuildFontSheet(const std::string& fontFile, int pixelSize, CFontSheet* out);
+// width: the letters' horizontal scale (1.0 as the face draws them).
+bool BuildFontSheet(const std::string& fontFile, int pixelSize, double width, CFontSheet* out);
 // The ".fdb" bytes of the records.
 CBytes FontMetricsBytes(const CFontSheet& sheet);
 // Font face and pixel size of "big" or "small" on a kind.
-bool FontStyleFor(const std::string& style, int kind, std::string* fontFile, int* pixelSize);
+bool FontStyleFor(const std::string& style, int kind, std::string* fontFile, int* pixelSize, double* width);

@@ -205,8 +205,11 @@ class CGenerator {
       const int kind = kManifestKinds[k];
       std::string file;
       int size = 0;
+      double width = 1.0;
       CFontSheet sheet;
-      if (!FontStyleFor(entry.painter, kind, &file, &size) || !BuildFontSheet(file, size, &sheet)) return false;
+      if (!FontStyleFor(entry.painter, kind, &file, &size, &width) || !BuildFontSheet(file, size, width, &sheet)) {
+        return false;
+      }
       if (entry.painter == "big" && !QFitsC(sheet)) return false;
       CBytes jpeg;
       if (!EncodeJpegChannel(sheet.sheet, 0, kFontQuality, &jpeg)) return false;
