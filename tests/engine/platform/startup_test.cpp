@@ -89,6 +89,20 @@ TEST_F(StartupTest, SecondInstanceEndsWithoutTouchingTheDisplay) {
   EngineShutdown();
 }
 
+// The program's resource section names the window and its icon.
+TEST_F(StartupTest, TheWindowTakesItsTitleAndIconFromTheProgramsResources) {
+  config.resources.strings[kStringClassName] = u"QuorlClass";
+  config.resources.strings[kStringWindowTitle] = u"Quorl";
+  config.resources.iconFiles[kIconResource] = "quorl_icon.png";
+  StartHost();
+  Prepare();
+  ASSERT_TRUE(EngineStart(0, host::kShowNormal, PreparedFactory));
+  EXPECT_EQ(host::testing::Recorded().shownTitle, u"Quorl");
+  const std::string icon = host::testing::Recorded().shownIconFile;
+  EXPECT_EQ(icon.substr(icon.rfind('/') + 1), "quorl_icon.png") << icon;
+  EngineShutdown();
+}
+
 TEST_F(StartupTest, RunsFramesAndShutsDownInOrder) {
   config.device.panelWidth = 480;
   config.device.panelHeight = 640;
