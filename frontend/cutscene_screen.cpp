@@ -513,7 +513,7 @@ void CCutsceneScreen::DrawSceneOverlay() {
   }
   if (previous_ != nullptr) previous_->Draw();
   if (next_ != nullptr) next_->Draw();
-  if (fadeAlpha_ >= 1 && fadeAlpha_ <= kFadeLevelMax - 1) WhitenScreen(&app_, fadeAlpha_);
+  if (fadeAlpha_ >= 1 && fadeAlpha_ <= kFadeLevelMax) WhitenScreen(&app_, fadeAlpha_);
 }
 
 void CCutsceneScreen::Draw() {

@@ -1,12 +1,10 @@
 #include "game/play/script_format.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/io/memory_stream.h"
 #include "engine/platform/heap.h"
-#include "engine/ui/application.h"
 #include "game/app/layout_metrics.h"
 #include "game/app/text_file.h"
 
@@ -82,25 +80,6 @@ CString CleanScriptName(const CString& name) {
     cleaned = CString(std::string(text + 1, static_cast<std::size_t>(end - 1)).c_str());
   }
   return FileNamePart(cleaned);
-}
-
-CMemoryStream* OpenScriptFile(CApplication& app, const CString& name) {
-  if (name.Length() == 0) return nullptr;
-  const CString file = CleanScriptName(name);
-  CString folder;
-  app.GetAppFolder(folder);
-  CString inKind;
-  CString::Concat(inKind, folder, CString(ScriptFolderForKind(app.GetDisplayKind())));
-  CString path;
-  CString::Concat(path, inKind, file);
-  CMemoryStream* stream = app.CreateMemoryStream();
-  if (stream == nullptr) return nullptr;
-  if (!stream->Open(&app, path, kStreamRead)) {
-    std::fprintf(stderr, "quorl: script %s could not be opened\n", path.Text());
-    delete stream;
-    return nullptr;
-  }
-  return stream;
 }
 
 bool AttachScriptBytes(CMemoryStream& stream, const void* data, int size) {

@@ -219,12 +219,18 @@ void CScriptPopup::Draw() {
   DarkenScreen(&app_, dimLevel_);
   const int tw = corner->Width() > 1 ? corner->Width() : 1;
   const int th = corner->Height() > 1 ? corner->Height() : 1;
+  // The tiles, one more than fits where the frame is not a whole number of them, are
+  // centred on the frame: drawn from the widget's corner they would run past its far
+  // edge (off a 640 x 480 screen by eight pixels).
+  const PopupWidgetDef& frame = script_.frame;
+  const int left = frame.x + ((frame.w - tw * tilesAcross_) >> 1);
+  const int top = frame.y + ((frame.h - th * tilesDown_) >> 1);
   for (int i = 0; i < tilesDown_; ++i) {
     const int rowClass = i == 0 ? 0 : (i == tilesDown_ - 1 ? 2 : 1);
     for (int j = 0; j < tilesAcross_; ++j) {
       const int columnClass = j == 0 ? 0 : (j == tilesAcross_ - 1 ? 2 : 1);
       if (CSurface* tile = FrameTile(3 * rowClass + columnClass)) {
-        tile->Draw(back, x_ + j * tw, y_ + i * th, 0, 0, kFlipNone, kAlphaOffsetNone);
+        tile->Draw(back, left + j * tw, top + i * th, 0, 0, kFlipNone, kAlphaOffsetNone);
       }
     }
   }

@@ -606,6 +606,14 @@ def firsts_of(st):
         FIRSTS[h] = st
     return new
 
+# The tutorial pop-ups a stage opens with, where the game first shows what they explain.
+INTROS = {
+    (1, 1): ['intro_findquorl.txt', 'intro_match.txt'], (1, 2): ['intro_free.txt'], (1, 3): ['intro_timer.txt'],
+    (1, 8): ['intro_color.txt'], (1, 11): ['intro_pegs.txt'], (1, 16): ['intro_powerups.txt'],
+    (2, 1): ['intro_obsidian.txt'], (2, 6): ['intro_destructive.txt'], (3, 16): ['intro_dead_stones.txt'],
+    (4, 1): ['intro_spreadobsidian.txt', 'intro_spread.txt'],
+}
+
 def section_text(st):
     name = '%d-%02d_%s' % (st.world, st.stage, WORLDS[st.world - 1] + '.txt')
     lines = ['']
@@ -624,6 +632,8 @@ def section_text(st):
     lines.append('StonesToPowerup = %d' % st.to_powerup)
     lines.append('StonesToUpgrade = %d' % st.to_upgrade)
     lines.append('Time = %d' % st.time)
+    for name in INTROS.get((st.world, st.stage), []):
+        lines.append('intro = "%s"' % name)
     return lines
 
 def time_for(w, k, moves):

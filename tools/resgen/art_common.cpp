@@ -134,5 +134,6 @@ void DrawPlate(CCanvas& canvas, double x, double y, double w, double h, const CC
 CPainter FindPainter(const std::string& name) {
   if (CPainter p = FindStonePainter(name)) return p;
   if (CPainter p = FindBoardPainter(name)) return p;
+  if (CPainter p = FindCutscenePainter(name)) return p;
   return FindScreenPainter(name);
 }

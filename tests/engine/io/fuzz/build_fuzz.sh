@@ -1,20 +1,23 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and runs each for a bounded number of inputs:
 # build_fuzz.sh OUT_DIR [RUNS [TARGET...]]. Targets: pak_archive save_archive
-# (default: all). Exit status 0 when every run was clean.
+# cutscene_script popup_script (default: all). Exit status 0 when every run was clean.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
 out=${1:?output folder}
 runs=${2:-200000}
 shift 2 2>/dev/null || shift $#
-targets=${*:-pak_archive save_archive}
+targets=${*:-pak_archive save_archive cutscene_script popup_script}
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -I$root"
 io="$root/engine/io/*.cpp $root/host/common/files.cpp $root/host/common/text.cpp"
 for target in $targets; do
   case $target in
     pak_archive) extra="" ;;
     save_archive) extra="$root/game/app/save_archive.cpp" ;;
+    cutscene_script|popup_script)
+      extra="$root/game/app/text_file.cpp $root/game/play/script_format.cpp $root/game/play/popup_script.cpp"
+      extra="$extra $root/frontend/cutscene_script.cpp" ;;
     *) echo "unknown fuzz target $target" >&2; exit 2 ;;
   esac
   mkdir -p "$out/corpus-$target"

@@ -1,0 +1,2 @@
+// libFuzzer target: any bytes as a pop-up script.
+#include "tests/engine/io/fuzz/script_fuzz.h"
