@@ -11,6 +11,7 @@
 #include "game/app/fade_helpers.h"
 #include "game/app/game_app.h"
 #include "game/app/language_manager.h"
+#include "game/app/word_wrap.h"
 #include "game/app/layout_metrics.h"
 #include "game/play/board_piece.h"
 #include "game/play/resource_group.h"
@@ -285,7 +286,7 @@ bool CCutsceneScreen::BuildTextItem(const CutsceneWidgetDef& def, CutsceneTextIt
   CFont* font = def.scale > kOne ? app_.BigFont() : app_.SmallFont();
   if (font == nullptr) return true;
   int lines = 0;
-  WrapScriptText(def.w, font, def.text, item.lines, kMaxTextLines, &lines);
+  WrapText(def.w, font, def.text.Text(), item.lines, kMaxTextLines, &lines);
   item.lineCount = lines;
   item.font = font;
   item.x = def.x;

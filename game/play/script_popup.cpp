@@ -12,6 +12,7 @@
 #include "game/app/fade_helpers.h"
 #include "game/app/game_app.h"
 #include "game/app/language_manager.h"
+#include "game/app/word_wrap.h"
 #include "game/app/layout_metrics.h"
 #include "game/play/game_screen.h"
 #include "game/play/resource_group.h"
@@ -119,7 +120,7 @@ void CScriptPopup::BuildText(const PopupWidgetDef& def, std::int32_t) {
   const int width = app_.backBuffer_ != nullptr ? app_.backBuffer_->Width() : 0;
   CFont* font = app_.SmallFont();
   int lines = 0;
-  WrapScriptText(def.w, font, def.text, text.lines, PopupTextItem::kMaxLines, &lines);
+  WrapText(def.w, font, def.text.Text(), text.lines, PopupTextItem::kMaxLines, &lines);
   text.lineCount = lines;
   text.font = font;
   if (lines > 0 && font != nullptr) {

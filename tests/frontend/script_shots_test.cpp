@@ -72,6 +72,15 @@ TEST_F(ScriptShots, TheOpeningSceneAndTheFirstIntro) {
     for (int i = 0; i < 40; ++i) stage->Tick();
     stage->Draw();
     Save(*app->backBuffer_, std::string("intro2_") + size.name);
+    for (int i = 0; i < 20; ++i) stage->Tick();
+    stage->OnPointer(10, 10, kPointerUp);
+    ASSERT_EQ(stage->Popup(), nullptr) << size.name;
+    // A one-off tutorial over the running board, with its power-up icons.
+    stage->ShowTutorial(0);
+    ASSERT_NE(stage->Popup(), nullptr) << size.name;
+    for (int i = 0; i < 40; ++i) stage->Tick();
+    stage->Draw();
+    Save(*app->backBuffer_, std::string("tutorial_") + size.name);
     DropScreen();
   }
 }
