@@ -114,6 +114,9 @@ class QuestStateTest : public ResourceBoardFixture {
   void Play() {
     for (int i = 0; i < 20 && board->gameState_ == kGameStateFadeIn; ++i) board->Tick();
     ASSERT_EQ(board->gameState_, kGameStatePlay);
+    // The stage's intros, closed as the player would, one after the other.
+    for (int i = 0; i < 3 && board->Popup() != nullptr; ++i) board->OnCommand(board->Popup(), kAppCmdPopupClosed, 0, 0);
+    ASSERT_EQ(board->Popup(), nullptr);
   }
   // Taps the first group the board offers.
   bool Move() {
