@@ -6,6 +6,7 @@
 #include "game/app/game_app.h"
 #include "game/app/game_settings.h"
 #include "game/app/screen_switcher.h"
+#include "game/play/action_screen.h"
 #include "game/play/game_screen.h"
 #include "game/play/script_popup.h"
 #include "game/play/script_wrap.h"
@@ -23,4 +24,5 @@ void InstallScreens() {
   sounds.playSpeech = [](CGameApp& app, const CString& file) { app.PlaySpeech(file); };
   sounds.stopSpeech = [](CGameApp& app) { app.StopSpeech(); };
   InstallBoardMenus(InstalledBoardScreenHooks(), InstalledOptionControlHooks());
+  InstallActionBoardScreen(hooks);
 }

@@ -64,6 +64,8 @@ struct HostConfig {
   // --resume quest|action, a testing aid: once loading is done the saved run of that
   // mode (0 Quest, 1 Action) is continued in place of the main menu. -1: none.
   int resumeMode = -1;
+  // --warp-action W S: an Action run at world W, stage S (1..26) instead.
+  bool warpAction = false;
 };
 
 // Parses the command line. Answers 0 to run, or 1 with a message already printed

@@ -15,6 +15,7 @@ namespace {
 constexpr char16_t kNoScreenMessage[] = u"The game could not open its next screen and has to close.";
 constexpr int kQuitRequest = 2;
 constexpr int kStagesPerPatternStage = 5;
+constexpr int kStagesPerActionWorld = 26;
 
 // Scene numbers of the two cut-scene chains: 1-2-3 before the first stage and 13-14
 // after the last.
@@ -78,11 +79,16 @@ bool CGameApp::OnCommand(CWidget*, int command, int p1, int p2) {
       return true;
     }
     case kAppCmdLoaded: {
-      // The testing aid --warp: straight into a Quest stage, through the usual commands.
+      // The testing aids --warp and --warp-action: straight into a Quest stage or an
+      // Action level, through the usual commands.
       const host::HostConfig& config = host::Config();
       if (config.resumeMode >= 0) {
         // The testing aid --resume: the main menu's continue item.
         OnCommand(this, config.resumeMode == kRunModeAction ? kAppCmdResumeAction : kAppCmdResumeQuest, 0, 0);
+      } else if (config.warpWorld > 0 && config.warpAction) {
+        NewRun(kRunModeAction);
+        run_.level = (config.warpWorld - 1) * kStagesPerActionWorld + config.warpStage;
+        OnCommand(this, kAppCmdActionRun, 1, 0);
       } else if (config.warpWorld > 0) {
         NewRun(kRunModeQuest);
         run_.level = (config.warpWorld - 1) * 25 + config.warpStage;

@@ -131,6 +131,12 @@ class CBoardMenuButton : public CWidget {
 
 }  // namespace
 
+CWidget* CreateBoardImageButton(CWidget* parent, CSurface** frames, int id) {
+  auto* button = new (std::nothrow) CBoardMenuButton(parent, frames);
+  if (button != nullptr) button->SetId(id);
+  return button;
+}
+
 BoardScreenHooks& InstalledBoardScreenHooks() {
   static BoardScreenHooks hooks;
   return hooks;
@@ -315,9 +321,8 @@ bool CGameScreen::CreateMenuButton(int world) {
   name.Format("stages\\_pak_menu_stage%d", world);
   if (set == nullptr || !LoadFrameStrip(*set, 3, 1, name.Text(), name.Text(), true, app_)) return false;
   heldSets_[kSetMenuButton] = true;
-  auto* button = new (std::nothrow) CBoardMenuButton(this, set->frames);
+  CWidget* button = CreateBoardImageButton(this, set->frames, kMenuButtonId);
   if (button == nullptr) return false;
-  button->SetId(kMenuButtonId);
   button->SetRect(menuX_, menuY_, 0, 0);
   menuButton_ = button;
   // The button never holds the focus: keys belong to the board.
@@ -742,7 +747,7 @@ bool CGameScreen::OnKey(int action, int down) {
   }
   if (gameState_ != kGameStatePlay) return true;
   if (action == CGameOptions::kActionPowerUp) {
-    if (down == 0) ArmHeldPowerUp();
+    if (down == 0) OnPowerUpKey();
     return true;
   }
   if (cursorShown_ == 0) {

@@ -120,7 +120,7 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
 
   // ---- the play loop
   void SweepBoard();
-  void LeaveEndScreen();
+  virtual void LeaveEndScreen();
   void ToggleMenu();
   void OpenMenuIfClosed();
   void OpenPauseMenu();
@@ -135,6 +135,9 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
 
   // ---- drawing and the HUD
   void BakeHud();
+  // The title, the lives and the Menu button (or on the small display its word) into
+  // the back buffer, for the baked HUD.
+  void DrawStaticHud();
   void DrawBoardFrame();
   void DrawBoard();
   void ComposeBoardBackground();
@@ -250,6 +253,8 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
  protected:
   // The level's two files into the record; the board's tests read text instead.
   virtual bool ReadLevelFiles(QuestLevel& level);
+  // KeyAction 7 in play with no overlay open: the Quest board arms its held power-up.
+  virtual void OnPowerUpKey() { ArmHeldPowerUp(); }
   // Init's steps 5 to 11: outline, timer, particles, stage pictures, Menu button,
   // sprite sheets, effects.
   virtual bool LoadStageImages();
@@ -296,6 +301,11 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
   // The sets this board took a reference on, so that it gives back only its own.
   bool heldSets_[48] = {};
 };
+
+// The boards' image button: frames 0..2 of a set it never owns (normal, focused,
+// pressed; a frame released to save memory is not drawn), placed by its top-left
+// corner, 501 and 502 to its parent.
+CWidget* CreateBoardImageButton(CWidget* parent, CSurface** frames, int id);
 
 // The screen table's entries for the Quest board and the overlay questions the
 // application asks a board screen (the Action board's slot answers the same way).

@@ -108,6 +108,14 @@ void CGameScreen::BakeHud() {
   CSurface* target = app_ != nullptr ? app_->backBuffer_ : nullptr;
   if (target == nullptr || stageBackground_ == nullptr) return;
   DrawWhole(stageBackground_, target, 0, 0, 0);
+  DrawStaticHud();
+  CopyPixelsOriented(app_, target, stageBackground_, 0, 0, 0, 0);
+  DropSharedFrame(kSetMenuButton, 0);
+  DropSharedFrame(kSetMenuButton, 1);
+}
+
+void CGameScreen::DrawStaticHud() {
+  CSurface* target = app_->backBuffer_;
   if (CFont* small = app_->SmallFont()) {
     small->DrawString(target, titleX_, titleY_, titleText_.Text(), 255, 255, 255, app_->UiTextStyle(), 255);
   }
@@ -125,9 +133,6 @@ void CGameScreen::BakeHud() {
       small->DrawString(target, x, y, text, 255, 255, 255, kTextBlackHalo, 255);
     }
   }
-  CopyPixelsOriented(app_, target, stageBackground_, 0, 0, 0, 0);
-  DropSharedFrame(kSetMenuButton, 0);
-  DropSharedFrame(kSetMenuButton, 1);
 }
 
 void CGameScreen::DrawBoardFrame() {

@@ -119,7 +119,8 @@ class CMatchingBoard {
   bool IsCrackingColour(int code) const;
 
   // ---- taps
-  bool SelectCell(int column, int row, bool previewOnly);
+  // The Action board selects by its own rules (its stones arm their power-ups).
+  virtual bool SelectCell(int column, int row, bool previewOnly);
   bool ApplyPowerUp(int code, int column, int row, int* count);
   void ClearTags();
   bool ResolveTaggedStones(int count);

@@ -40,6 +40,17 @@ void ReportMissingSection(const QuestLevel& level) {
 
 }  // namespace
 
+void AddIntroScript(QuestLevelParams& params, const CString& script, const char* fileName, const CString& section) {
+  if (params.introCount < kMaxIntroScripts) {
+    params.introScripts[params.introCount] = script;
+    ++params.introCount;
+    return;
+  }
+  // The record holds three; a fourth must not write past them.
+  std::fprintf(stderr, "quorl: level file %s: section %s has more than %d intro lines; %s is left out\n", fileName,
+               section.Text(), kMaxIntroScripts, script.Text());
+}
+
 const char* QuestWorldSuffix(int world) {
   if (world < 1 || world > kQuestWorldCount) return nullptr;
   return kWorldSuffixes[world - 1];
@@ -110,13 +121,7 @@ bool ParseLevelKey(QuestLevel& level, const CString& key, const CString& value) 
   }
   if (key.EqualsText("StonesToUpgrade")) p.stonesToUpgrade = ParseInt(value);
   if (key.EqualsText("intro") || key.EqualsText("intro2") || key.EqualsText("intro3")) {
-    if (p.introCount < kMaxIntroScripts) {
-      p.introScripts[p.introCount] = value;
-      ++p.introCount;
-    } else {
-      std::fprintf(stderr, "quorl: parameter file %s: section %s has more than %d intro lines; %s is left out\n",
-                   NameOf(level), level.sectionName.Text(), kMaxIntroScripts, value.Text());
-    }
+    AddIntroScript(p, value, NameOf(level), level.sectionName);
   }
   return true;
 }

@@ -67,6 +67,9 @@ struct QuestLevel {
   CString parameterFileName;  // for messages
 };
 
+// One intro script more for the level; past the third, left out with a message.
+void AddIntroScript(QuestLevelParams& params, const CString& script, const char* fileName, const CString& section);
+
 // "wood.txt" .. "aether.txt" for worlds 1..5; null for another world.
 const char* QuestWorldSuffix(int world);
 // "1-07_wood.txt"; empty for a world outside 1..5.

@@ -97,6 +97,8 @@ class CStone : public CBoardPiece {
   StoneCode Code() const { return code_; }
   void SetCode(int code) { code_ = static_cast<StoneCode>(code); }
   int Alpha() const { return alpha_; }
+  // A stone that comes in whole, without fading in.
+  void SetOpaque() { alpha_ = 255; }
   bool Wobbling() const { return wobble_ != 0; }
   int WobblePhase() const { return wobblePhase_; }
   int BounceKind() const { return bounceKind_; }

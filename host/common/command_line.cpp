@@ -19,6 +19,7 @@ constexpr int kMaxPanelSide = 4096;
 constexpr int kMinPanelSide = 16;
 constexpr int kWarpWorlds = 5;
 constexpr int kWarpStages = 25;
+constexpr int kWarpActionStages = 26;
 constexpr int kHalfResolutionAbove = 320;  // without a raw frame buffer wider panels run at half size
 
 // The panels the game has a layout for, as the handheld makers built them.
@@ -76,6 +77,7 @@ const char kUsage[] =
     "  --virtual-clock       time moves only as the run asks: the same run every time\n"
     "  --warp W S            after loading, play Quest world W (1..5), stage S (1..25)\n"
     "  --resume MODE         after loading, continue the saved quest or action run\n"
+    "  --warp-action W S     after loading, play Action world W (1..5), stage S (1..26)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n";
 
@@ -196,17 +198,21 @@ int ParseCommandLine(int argc, char** argv, HostConfig* config) {
       } else {
         return fail("--resume wants quest or action, not '" + value + "'");
       }
-    } else if (option == "--warp") {
+    } else if (option == "--warp" || option == "--warp-action") {
       // Two values, so never in the --option=value form.
-      if (hasValue) return fail("--warp takes its world and stage as two words: --warp W S");
-      if (i + 2 >= argc) return fail("--warp needs a world and a stage: --warp W S");
+      const bool action = option == "--warp-action";
+      const long long stages = action ? kWarpActionStages : kWarpStages;
+      const std::string usage = option + " W S";
+      if (hasValue) return fail(option + " takes its world and stage as two words: " + usage);
+      if (i + 2 >= argc) return fail(option + " needs a world and a stage: " + usage);
       long long world = 0;
       long long stage = 0;
-      if (!ParseNumber(argv[i + 1], 1, kWarpWorlds, &world) || !ParseNumber(argv[i + 2], 1, kWarpStages, &stage))
-        return fail("--warp wants a world 1..5 and a stage 1..25, not '" + std::string(argv[i + 1]) + " " +
-                    std::string(argv[i + 2]) + "'");
+      if (!ParseNumber(argv[i + 1], 1, kWarpWorlds, &world) || !ParseNumber(argv[i + 2], 1, stages, &stage))
+        return fail(option + " wants a world 1..5 and a stage 1.." + std::to_string(stages) + ", not '" +
+                    std::string(argv[i + 1]) + " " + std::string(argv[i + 2]) + "'");
       parsed.warpWorld = static_cast<int>(world);
       parsed.warpStage = static_cast<int>(stage);
+      parsed.warpAction = action;
       i += 2;
     } else {
       return fail("unknown option '" + std::string(argv[i]) + "'");
