@@ -6,6 +6,7 @@
 
 #include "engine/graphics/font.h"
 #include "engine/graphics/surface.h"
+#include "engine/io/memory_stream.h"
 #include "engine/io/stream.h"
 #include "engine/ui/application.h"
 #include "game/app/fade_helpers.h"
@@ -34,6 +35,7 @@ constexpr int kFixedActionFall = 1;
 constexpr int kFixedDrift = 3;
 constexpr int kFixedColumnShift = 14;
 
+constexpr char kActionAutoSaveName[] = "ActionAutoSave";
 constexpr int kMenuDarkening = 96;
 constexpr int kDarkeningStep = 4;
 constexpr int kContinueString = 10;
@@ -674,8 +676,7 @@ void CActionScreen::LevelComplete() {
     }
     app_->SaveRun();
   } else {
-    const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
-    if (hooks.deleteAutoSave != nullptr) hooks.deleteAutoSave(*app_, kRunModeAction);
+    app_->DeleteAutoSave(kRunModeAction);
     if (CGameOptions* options = app_->GameOptions()) options->InsertScore(run);
     app_->SaveOptions();
   }
@@ -716,8 +717,7 @@ void CActionScreen::LoseLife() {
   GameRun& run = app_->Run();
   --run.lives;
   if (run.lives < 0) {
-    const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
-    if (hooks.deleteAutoSave != nullptr) hooks.deleteAutoSave(*app_, kRunModeAction);
+    app_->DeleteAutoSave(kRunModeAction);
     CGameOptions* options = app_->GameOptions();
     newHighScore_ = 0;
     if (options != nullptr && options->InsertScore(run)) newHighScore_ = static_cast<std::uint8_t>(run.rank);
@@ -1010,8 +1010,53 @@ bool CActionScreen::LoadActionFields(CStream* stream, int savedGameState) {
   return true;
 }
 
+bool CActionScreen::AutoSave() {
+  if (app_ == nullptr) return false;
+  const GameRun& run = app_->Run();
+  if (gameState_ == kGameStatePlay || gameState_ == kGameStateMixer || gameState_ == kGameStateFadeIn) {
+    const int key = app_->AutoSaveKey(kRunModeAction);
+    if (key == 0) return false;
+    CMemoryStream* stream = app_->CreateMemoryStream();
+    if (stream == nullptr) return false;
+    bool saved = stream->Allocate(kAutoSaveSize) && CGameApp::WriteResumeHeader(stream, run, kResumeBoard) &&
+                 SaveState(stream);
+    if (saved) saved = app_->PutSaveEntry(key, stream, CString(kActionAutoSaveName));
+    delete stream;
+    if (saved) return true;
+    // Without the board's state the run itself is kept: the level starts afresh.
+    return app_->AutoSave(kResumeActionLevel);
+  }
+  if (run.lives >= 0 && run.level <= kActionLevelCount) return app_->AutoSave(kResumeActionLevel);
+  return true;
+}
+
+bool CActionScreen::RestoreAutoSave() {
+  if (app_ == nullptr) return false;
+  const int key = app_->AutoSaveKey(kRunModeAction);
+  if (key == 0) return false;
+  CMemoryStream* stream = app_->GetSaveEntry(key);
+  if (stream == nullptr) return false;
+  int type = 0;
+  GameRun run;
+  const bool restored = CGameApp::ReadResumeHeader(stream, &type, &run) && type == kResumeBoard && LoadState(stream);
+  delete stream;
+  return restored;
+}
+
 // ---------------------------------------------------------------- the screen table
 
 CWidget* CreateActionBoardScreen(CGameApp& app, const ScreenArgs&) { return new (std::nothrow) CActionScreen(&app); }
 
-void InstallActionBoardScreen(ScreenHooks& hooks) { hooks.classes[kSlotActionBoard] = {CreateActionBoardScreen, nullptr}; }
+void InstallActionBoardScreen(ScreenHooks& hooks) {
+  ScreenClass& entry = hooks.classes[kSlotActionBoard];
+  entry.create = CreateActionBoardScreen;
+  entry.setUp = nullptr;
+  entry.autoSave = [](CGameApp&, CWidget& screen) {
+    auto* board = dynamic_cast<CActionScreen*>(&screen);
+    return board != nullptr && board->AutoSave();
+  };
+  entry.restoreAutoSave = [](CGameApp&, CWidget& screen) {
+    auto* board = dynamic_cast<CActionScreen*>(&screen);
+    return board != nullptr && board->RestoreAutoSave();
+  };
+}

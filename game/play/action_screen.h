@@ -31,6 +31,7 @@ class CActionScreen : public CGameScreen {
   static constexpr int kBannerGameOver = 2;
   static constexpr int kBannerLevelComplete = 4;
   static constexpr int kSaveFieldsSize = 1 + 7 * 4;
+  static constexpr int kAutoSaveSize = 10000;
 
   explicit CActionScreen(CGameApp* application);
   ~CActionScreen() override;
@@ -54,6 +55,11 @@ class CActionScreen : public CGameScreen {
   // fade-in. False when a value is not written or read whole, or is out of range.
   bool SaveActionFields(CStream* stream, int savedGameState) const;
   bool LoadActionFields(CStream* stream, int savedGameState);
+
+  // The run's auto-save: in play, the board with its state; after the level, the run
+  // alone (the level starts afresh on resume); after the run, nothing.
+  bool AutoSave();
+  bool RestoreAutoSave();
 
   // ---- set-up (Init's steps; tests run them one by one)
   // The level record into the board: weights, rows, interval, countdown, the bonus

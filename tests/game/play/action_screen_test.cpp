@@ -3,6 +3,10 @@
 // input, the bonus board's rules and the saved fields.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "engine/graphics/surface.h"
 #include "engine/io/memory_stream.h"
 #include "game/app/game_options.h"
@@ -461,6 +465,77 @@ TEST_F(ActionBoard, TheActionFieldsSurviveASave) {
     EXPECT_FALSE(action->LoadActionFields(&damaged, kGameStatePlay)) << d.name;
     EXPECT_EQ(action->linesLeft_, 99) << d.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The auto-save in the real saved-game archive, in a folder of its own.
+class ActionAutoSave : public ActionBoardFixture {
+ protected:
+  void SetUp() override {
+    ActionBoardFixture::SetUp();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("quorl_action_save_" + std::to_string(static_cast<long long>(::getpid())));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::string engine = folder_.string() + "/";
+    for (char& ch : engine) {
+      if (ch == '/') ch = '\\';
+    }
+    app->dataFolderPending_ = false;
+    app->dataFolder_ = CString(engine.c_str());
+    ASSERT_GE(app->GameOptions()->AddProfile(), 0);
+  }
+  void TearDown() override {
+    ActionBoardFixture::TearDown();
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(ActionAutoSave, AWonLevelSavesTheNextLevelToStartAfresh) {
+  ASSERT_NE(OpenPlain(3), nullptr);
+  PlayFromStart();
+  app->Run().score = 500;
+  action->linesLeft_ = 1;
+  action->OnSpawnTimer();
+  ASSERT_EQ(action->gameState_, kGameStateWon);
+  ASSERT_TRUE(action->AutoSave());
+  int type = 0;
+  GameRun run;
+  ASSERT_TRUE(app->ReadAutoSave(kRunModeAction, &type, &run));
+  EXPECT_EQ(type, kResumeActionLevel);
+  EXPECT_EQ(run.mode, kRunModeAction);
+  EXPECT_EQ(run.level, 4);
+  EXPECT_EQ(run.lives, 3);
+}
+
+TEST_F(ActionAutoSave, AGameOverLeavesNoRunToContinue) {
+  ASSERT_NE(OpenPlain(3), nullptr);
+  PlayFromStart();
+  ASSERT_TRUE(action->AutoSave());
+  ASSERT_TRUE(app->HasAutoSave(kRunModeAction));
+  app->Run().lives = 0;
+  StackColumns(12);
+  action->OnSpawnTimer();
+  ASSERT_EQ(action->gameState_, kGameStateEnded);
+  EXPECT_FALSE(app->HasAutoSave(kRunModeAction));
+  EXPECT_TRUE(action->AutoSave()) << "after the run nothing is stored";
+  EXPECT_FALSE(app->HasAutoSave(kRunModeAction));
+}
+
+TEST_F(ActionAutoSave, ASaveInPlayKeepsTheRun) {
+  ASSERT_NE(OpenPlain(7), nullptr);
+  PlayFromStart();
+  ASSERT_TRUE(action->AutoSave());
+  int type = 0;
+  GameRun run;
+  ASSERT_TRUE(app->ReadAutoSave(kRunModeAction, &type, &run));
+  EXPECT_EQ(run.level, 7);
+  // With the board's own state the level resumes where it was; until then it restarts.
+  EXPECT_TRUE(type == kResumeBoard || type == kResumeActionLevel) << type;
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ TEST(CommandLineWarpTest, WorldAndStageLandInTheConfiguration) {
   ASSERT_EQ(Parse({"--warp", "5", "25"}, &config), 0);
   EXPECT_EQ(config.warpWorld, 5);
   EXPECT_EQ(config.warpStage, 25);
+  EXPECT_FALSE(config.warpAction);
+  // Action worlds have 26 levels.
+  ASSERT_EQ(Parse({"--warp-action", "2", "26"}, &config), 0);
+  EXPECT_EQ(config.warpWorld, 2);
+  EXPECT_EQ(config.warpStage, 26);
+  EXPECT_TRUE(config.warpAction);
 }
 
 TEST(CommandLineWarpTest, BadWarpsAreRefused) {
@@ -48,6 +54,9 @@ TEST(CommandLineWarpTest, BadWarpsAreRefused) {
       {"not a number", {"--warp", "one", "2"}},
       {"a sign", {"--warp", "+1", "2"}},
       {"the = form", {"--warp=1", "2"}},
+      {"Action stage 27", {"--warp-action", "1", "27"}},
+      {"Action world 6", {"--warp-action", "6", "1"}},
+      {"Action with one value", {"--warp-action", "1"}},
   };
   for (const Case& c : cases) {
     host::HostConfig config;
