@@ -153,8 +153,8 @@ class ActionBoardFixture : public ResourceBoardFixture {
     }
     action->RequestSettle();
   }
-  int CodeOf(char ch) const {
-    if (ch >= '1' && ch <= '5') return WorldStoneColour(action->world_, ch - '1');
+  int CodeOf(char ch, int world = 0) const {
+    if (ch >= '1' && ch <= '5') return WorldStoneColour(world > 0 ? world : action->world_, ch - '1');
     switch (ch) {
       case 'g': return kStoneGold;
       case 'o': return kStoneObsidian;
@@ -178,17 +178,18 @@ class ActionBoardFixture : public ResourceBoardFixture {
   }
   // The board as the test would write it: '.' for an empty cell, else the stone's
   // character for its code.
-  std::vector<std::string> Snapshot() {
+  std::vector<std::string> Snapshot() { return Snapshot(action); }
+  std::vector<std::string> Snapshot(CActionScreen* board) {
     std::vector<std::string> rows;
     for (int r = 0; r < kActionRowCount; ++r) {
       std::string row;
       for (int c = 0; c < kActionColumnCount; ++c) {
-        CBoardPiece* piece = action->StoneAtCell(c, r);
+        CBoardPiece* piece = board->StoneAtCell(c, r);
         char ch = '.';
         if (piece != nullptr && !piece->HasFlag(kPieceDisappearing)) {
           const int code = static_cast<CStone*>(piece)->Code();
           for (char k : std::string("12345goRCFKS")) {
-            if (CodeOf(k) == code) ch = k;
+            if (CodeOf(k, board->world_) == code) ch = k;
           }
         }
         row += ch;

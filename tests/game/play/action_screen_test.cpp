@@ -534,8 +534,51 @@ TEST_F(ActionAutoSave, ASaveInPlayKeepsTheRun) {
   GameRun run;
   ASSERT_TRUE(app->ReadAutoSave(kRunModeAction, &type, &run));
   EXPECT_EQ(run.level, 7);
-  // With the board's own state the level resumes where it was; until then it restarts.
-  EXPECT_TRUE(type == kResumeBoard || type == kResumeActionLevel) << type;
+  EXPECT_EQ(type, kResumeBoard);
+}
+
+TEST_F(ActionBoard, ABoardSavedInItsFadeInHoldsOnlyTheBasesPart) {
+  ASSERT_NE(OpenPlain(), nullptr);
+  ASSERT_EQ(action->gameState_, kGameStateFadeIn);
+  CMemoryStream stream;
+  ASSERT_TRUE(stream.Allocate(CActionScreen::kAutoSaveSize));
+  ASSERT_TRUE(action->SaveState(&stream));
+  EXPECT_EQ(stream.Tell(), 1) << "the game state alone";
+  ASSERT_TRUE(stream.Seek(0, kSeekFromStart));
+  action->linesLeft_ = 4;
+  ASSERT_TRUE(action->LoadState(&stream));
+  EXPECT_EQ(action->linesLeft_, 4) << "the fresh level Init made stays";
+}
+
+TEST_F(ActionAutoSave, AResumedLevelGoesOnWhereItWasSaved) {
+  ASSERT_NE(OpenAction(7), nullptr);
+  PlayFromStart();
+  Ticks(400);
+  Settle();
+  action->pushPending_ = 0;
+  action->topRowPending_ = 1;
+  action->levelPoints_ = 345;
+  action->stonesMatched_ = 12;
+  const std::vector<std::string> before = Snapshot();
+  const int linesLeft = action->linesLeft_;
+  const int ticksLeft = action->TimerBar()->TicksLeft();
+  ASSERT_TRUE(action->AutoSave());
+  DropAction();
+  InstallActionBoardScreen(InstalledScreenHooks());
+  app->Run() = GameRun{kRunModeAction, 1, 0, 3, 0};
+  ASSERT_TRUE(app->Resume(kRunModeAction));
+  auto* resumed = dynamic_cast<CActionScreen*>(app->screens_[kSlotActionBoard]);
+  ASSERT_NE(resumed, nullptr);
+  EXPECT_EQ(app->Run().level, 7);
+  EXPECT_EQ(resumed->gameState_, kGameStatePlay);
+  EXPECT_EQ(Snapshot(resumed), before);
+  EXPECT_EQ(resumed->linesLeft_, linesLeft);
+  EXPECT_EQ(resumed->topRowPending_, 1);
+  EXPECT_EQ(resumed->levelPoints_, 345);
+  EXPECT_EQ(resumed->stonesMatched_, 12);
+  EXPECT_EQ(resumed->TimerBar()->TicksLeft(), ticksLeft);
+  EXPECT_STREQ(resumed->matchedText_.Text(), "Matched: 12");
+  DeleteScreen(app->screens_[kSlotActionBoard]);
 }
 
 }  // namespace
