@@ -1,8 +1,12 @@
 #include "frontend/screen_table.h"
 
 #include "frontend/board_menus.h"
+#include "frontend/credits_screen.h"
 #include "frontend/cutscene_screen.h"
+#include "frontend/help_screen.h"
+#include "frontend/high_score_screen.h"
 #include "frontend/loading_screen.h"
+#include "frontend/well_done_screen.h"
 #include "game/app/game_app.h"
 #include "game/app/game_settings.h"
 #include "game/app/screen_switcher.h"
@@ -14,6 +18,10 @@
 void InstallScreens() {
   ScreenHooks& hooks = InstalledScreenHooks();
   hooks.classes[kSlotLoading] = {CreateLoadingScreen, nullptr};
+  hooks.classes[kSlotHighScores] = {CreateHighScoreScreen, nullptr};
+  hooks.classes[kSlotCredits] = {CreateCreditsScreen, SetUpCreditsScreen};
+  hooks.classes[kSlotHelp] = {CreateHelpScreen, nullptr};
+  hooks.classes[kSlotWellDone] = {CreateWellDoneScreen, nullptr};
   InstallQuestBoardScreen(hooks);
   InstallCutscenes(hooks);
   InstallScriptPopups(InstalledBoardScreenHooks());
