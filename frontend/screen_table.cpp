@@ -5,6 +5,7 @@
 #include "frontend/cutscene_screen.h"
 #include "frontend/help_screen.h"
 #include "frontend/high_score_screen.h"
+#include "frontend/level_selector.h"
 #include "frontend/loading_screen.h"
 #include "frontend/well_done_screen.h"
 #include "game/app/game_app.h"
@@ -24,6 +25,7 @@ void InstallScreens() {
   hooks.classes[kSlotWellDone] = {CreateWellDoneScreen, nullptr};
   InstallQuestBoardScreen(hooks);
   InstallCutscenes(hooks);
+  InstallLevelSelector(hooks);
   InstallScriptPopups(InstalledBoardScreenHooks());
   // The boards and the script players play through the application.
   InstalledBoardScreenHooks().playMusic = [](CGameApp& app, int track) { app.PlayMusic(track); };

@@ -135,5 +135,6 @@ CPainter FindPainter(const std::string& name) {
   if (CPainter p = FindStonePainter(name)) return p;
   if (CPainter p = FindBoardPainter(name)) return p;
   if (CPainter p = FindCutscenePainter(name)) return p;
+  if (CPainter p = FindSelectorPainter(name)) return p;
   return FindScreenPainter(name);
 }

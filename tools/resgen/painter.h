@@ -57,6 +57,7 @@ CPainter FindStonePainter(const std::string& name);
 CPainter FindBoardPainter(const std::string& name);
 CPainter FindScreenPainter(const std::string& name);
 CPainter FindCutscenePainter(const std::string& name);
+CPainter FindSelectorPainter(const std::string& name);
 void DrawPowerUpIcon(CCanvas& canvas, int icon, double cx, double cy, double r);
 // A themed backdrop filling the canvas: world 1..5, or 0 for the menus' night sky.
 void DrawBackdrop(CCanvas& canvas, int world, double w, double h, std::uint32_t seed);
