@@ -134,6 +134,7 @@ void DrawPlate(CCanvas& canvas, double x, double y, double w, double h, const CC
 CPainter FindPainter(const std::string& name) {
   if (CPainter p = FindStonePainter(name)) return p;
   if (CPainter p = FindBoardPainter(name)) return p;
+  if (CPainter p = FindInfoPainter(name)) return p;
   if (CPainter p = FindCutscenePainter(name)) return p;
   if (CPainter p = FindSelectorPainter(name)) return p;
   return FindScreenPainter(name);

@@ -56,6 +56,8 @@ void StonePath(CCanvas& canvas, int colour, double cx, double cy, double r);
 CPainter FindStonePainter(const std::string& name);
 CPainter FindBoardPainter(const std::string& name);
 CPainter FindScreenPainter(const std::string& name);
+// The credits logos and the help pictures of the information screens.
+CPainter FindInfoPainter(const std::string& name);
 CPainter FindCutscenePainter(const std::string& name);
 CPainter FindSelectorPainter(const std::string& name);
 void DrawPowerUpIcon(CCanvas& canvas, int icon, double cx, double cy, double r);
