@@ -8,6 +8,8 @@
 #include "frontend/level_selector.h"
 #include "frontend/loading_screen.h"
 #include "frontend/well_done_screen.h"
+#include "frontend/world_map_cutscene.h"
+#include "frontend/world_map_screen.h"
 #include "game/app/game_app.h"
 #include "game/app/game_settings.h"
 #include "game/app/screen_switcher.h"
@@ -26,6 +28,8 @@ void InstallScreens() {
   InstallQuestBoardScreen(hooks);
   InstallCutscenes(hooks);
   InstallLevelSelector(hooks);
+  InstallWorldMapCutscenes();
+  InstallWorldMap(hooks);
   InstallScriptPopups(InstalledBoardScreenHooks());
   // The boards and the script players play through the application.
   InstalledBoardScreenHooks().playMusic = [](CGameApp& app, int track) { app.PlayMusic(track); };
