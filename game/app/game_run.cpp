@@ -23,6 +23,7 @@ constexpr int kStagesPerActionWorld = 26;
 constexpr int kAutoSaveRoom = 1000;
 constexpr int kStagesPerPatternStage = 5;
 constexpr int kMaxRank = 10;
+constexpr std::int32_t kMaxScore = 1 << 30;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -32,7 +33,9 @@ bool IsResumableRun(const GameRun& run, int mode, int type) {
   if (type < kResumeBoard || type > kResumeActionLevel) return false;
   if (run.mode != mode) return false;
   const int lastLevel = mode == kRunModeAction ? kLastActionLevel : kLastQuestLevel;
-  return run.level >= 1 && run.level <= lastLevel && run.rank >= 0 && run.rank <= kMaxRank;
+  // A run that goes on has lives left, and a score the boards can still add to.
+  return run.level >= 1 && run.level <= lastLevel && run.rank >= 0 && run.rank <= kMaxRank && run.lives >= 0 &&
+         run.score >= 0 && run.score <= kMaxScore;
 }
 
 int CGameApp::WorldOfLevel(int level) const {

@@ -30,6 +30,9 @@ constexpr std::uint8_t kCellStateBits = 0x03;
 constexpr int kLastQuestPowerUp = kPowerUpMixer;
 constexpr int kLastArmedPowerUp = kPowerUpSquish;
 constexpr int kLastStoneCode = kStonePowerUpLast;
+// Counters and 8.8 positions that run on every tick stay far from overflowing.
+constexpr std::int32_t kSane = 1 << 24;
+constexpr std::int32_t kSaneCoordinate = 1 << 16;
 
 bool IsCentre(const std::int32_t* centres, int count, std::int32_t value) {
   for (int i = 0; i < count; ++i) {
@@ -252,23 +255,36 @@ bool CGameScreen::LoadState(CStream* stream) {
     moves[kept++] = move;
   }
   stones_.ClearSavedIdentities();
+  // Stones lie in their columns (those the Mixer carries excepted) and within the
+  // board: a state from another display's layout does not.
+  for (int i = 0; i < stones_.Count() && in.Ok(); ++i) {
+    CBoardPiece* piece = stones_.At(i);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    piece->GetCentre(&x, &y);
+    bool carried = false;
+    for (int m = 0; m < kept && !carried; ++m) carried = moves[m].stone == piece;
+    const bool inColumn = carried || IsCentre(columnCentres_, kBoardColumns, x);
+    const bool inBoard = y >= rowCentres_[0] - (cellHeight_ << kPieceFixedShift) && y <= rowCentres_[kBoardRows - 1];
+    if (!inColumn || !inBoard) in.Fail();
+  }
 
   const std::int32_t ringIndex = in.I8(0, kShuffleRingSize - 1);
   const std::int32_t goalCounter = in.I16(0, kBoardRows * kBoardColumns);
-  const std::int32_t sweepX = in.I32();
-  const std::int32_t sweepSpeed = in.I32();
+  const std::int32_t sweepX = in.I32(-kSane, kSane);
+  const std::int32_t sweepSpeed = in.I32(0, boardWidth_ << kPieceFixedShift);
   const std::int32_t fadeAlpha = in.I32(0, kFullAlpha);
   const std::int32_t endPanelAlpha = in.I32(0, kPanelFull);
-  const std::int32_t endPanelDrift = in.I32();
-  const std::int32_t wonCounter = in.I32(0, INT32_MAX);
+  const std::int32_t endPanelDrift = in.I32(-kSane, kSane);
+  const std::int32_t wonCounter = in.I32(0, kWonTicks);
   const std::int32_t endBanner = in.I32(0, kEndBanners - 1);
   CString texts[3];
   std::int32_t xs[3] = {};
   std::int32_t ys[3] = {};
   for (int i = 0; i < 3; ++i) {
     texts[i] = in.Text();
-    xs[i] = in.I32();
-    ys[i] = in.I32();
+    xs[i] = in.I32(-kSaneCoordinate, kSaneCoordinate);
+    ys[i] = in.I32(-kSaneCoordinate, kSaneCoordinate);
   }
   // Each effect checks its own record and changes only when the whole record is good.
   for (int i = 0; i < kEffectCount && in.Ok(); ++i) {
@@ -285,16 +301,16 @@ bool CGameScreen::LoadState(CStream* stream) {
     }
     in.Part(effect->Load(stream));
   }
-  const std::int32_t nextText = in.I32(0, INT32_MAX);
-  const std::int32_t nextImage = in.I32(0, INT32_MAX);
-  const std::int32_t spreadCountdown = in.I32();
+  const std::int32_t nextText = in.I32(0, kSane);
+  const std::int32_t nextImage = in.I32(0, kSane);
+  const std::int32_t spreadCountdown = in.I32(-kSane, kSane);
   const std::int32_t held = in.I8(kPowerUpNone, kLastQuestPowerUp);
   const std::int32_t level = in.I8(0, 2);
-  const std::int32_t powerUpCounter = in.I32(0, INT32_MAX);
+  const std::int32_t powerUpCounter = in.I32(0, kSane);
   const std::int32_t armed = in.I8(kPowerUpNone, kLastArmedPowerUp);
   const std::int32_t upgradeX = in.I16(INT16_MIN, INT16_MAX);
-  const std::int32_t upgradeY = in.I32();
-  const std::int32_t upgradeRise = in.I32();
+  const std::int32_t upgradeY = in.I32(-kSane, kSane);
+  const std::int32_t upgradeRise = in.I32(-kSane, kSane);
   const std::int32_t upgradeAlpha = in.I16(0, kFullAlpha);
   const std::int32_t iconZoom = in.I32(0, kZoomAward);
   const std::int32_t bannerX = in.I16(INT16_MIN, INT16_MAX);
@@ -315,8 +331,8 @@ bool CGameScreen::LoadState(CStream* stream) {
   CString script;
   if (popupFlag == 1) script = in.Text();
   const std::int32_t pickToggle = in.I8(0, 1);
-  const std::int32_t idleCounter = in.I32(0, INT32_MAX);
-  const std::int32_t wavePosition = in.I32(0, INT32_MAX);
+  const std::int32_t idleCounter = in.I32(0, kSane);
+  const std::int32_t wavePosition = in.I32(0, kSane);
   if (!in.Ok()) {
     EngineFree(moves);
     return false;

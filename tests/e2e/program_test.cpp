@@ -21,10 +21,7 @@ class ProgramTest : public ::testing::Test {
  protected:
   CTempDir runtime;
   CTempDir data;
-  std::vector<std::string> Env() const {
-    return {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
-            "XDG_CONFIG_HOME=" + data.Path() + "/config", "SDL_AUDIODRIVER=dummy"};
-  }
+  std::vector<std::string> Env() const { return ProgramEnv(runtime.Path(), data.Path()); }
 };
 
 TEST_F(ProgramTest, VersionAndHelpPrintToStandardOutputAndExitZero) {

@@ -119,3 +119,8 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector
   CProcess process(args, env);
   return process.Wait(timeoutMs);
 }
+
+std::vector<std::string> ProgramEnv(const std::string& runtimeFolder, const std::string& dataFolder) {
+  return {"XDG_RUNTIME_DIR=" + runtimeFolder, "XDG_DATA_HOME=" + dataFolder, "XDG_CONFIG_HOME=" + dataFolder + "/config",
+          "SDL_AUDIODRIVER=dummy"};
+}

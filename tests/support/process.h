@@ -39,5 +39,9 @@ class CProcess {
   std::string err_;
 };
 
+// The environment of a program run with its own runtime and data folders, so parallel
+// runs neither find each other as the running instance nor share saves.
+std::vector<std::string> ProgramEnv(const std::string& runtimeFolder, const std::string& dataFolder);
+
 ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          int timeoutMs);

@@ -166,6 +166,8 @@ TEST_F(GameRunTest, AnEntryThatCannotBeResumedChangesNothing) {
       {"level 126", kResumeBoard, {kRunModeQuest, 126, 0, 3, 0}},
       {"rank 11", kResumeLevelSelect, {kRunModeQuest, 7, 0, 3, 11}},
       {"rank -1", kResumeLevelSelect, {kRunModeQuest, 7, 0, 3, -1}},
+      {"no lives left", kResumeLevelSelect, {kRunModeQuest, 7, 0, -1, 0}},
+      {"a negative score", kResumeLevelSelect, {kRunModeQuest, 7, -20, 3, 0}},
   };
   ASSERT_TRUE(app->ShowHelp());
   for (const Case& c : cases) {

@@ -285,6 +285,7 @@ TEST_F(QuestStateTest, DamagedFieldsFailTheLoad) {
   }
   const std::size_t cells = stonesEnd + 24;
   const std::size_t mixer = cells + 768 + 8;
+  const std::size_t sweepSpeed = mixer + 4 + 20 * static_cast<std::size_t>(moves) + 1 + 2 + 4;
   struct Case {
     const char* name;
     std::size_t offset;
@@ -302,6 +303,8 @@ TEST_F(QuestStateTest, DamagedFieldsFailTheLoad) {
       {"preview column 15", cells + 768, {15, 0, 0, 0}},
       {"more Mixer records than stones", mixer, {0xFB, 0, 0, 0}},
       {"a Mixer target off the cells", mixer + 4 + 12, {1, 0, 0, 0}},
+      // Found by the fuzzer: the sweep of a won stage then overflows.
+      {"a sweep speed past the board", sweepSpeed, {0xFF, 0xFF, 0xFF, 0x7F}},
   };
   for (const Case& c : cases) {
     std::string bad = saved;
@@ -318,6 +321,16 @@ TEST_F(QuestStateTest, DamagedFieldsFailTheLoad) {
   ASSERT_NE(Open(3), nullptr);
   ASSERT_TRUE(Load(board, stray));
   EXPECT_EQ(board->mixerMoveCount_, moves - 1);
+}
+
+// Positions are the display's: a state saved on another display kind is refused.
+TEST_F(QuestStateTest, AStateFromAnotherDisplayIsRefused) {
+  ASSERT_TRUE(Start(3));
+  Play();
+  const std::string small = Save(board);
+  ASSERT_TRUE(MakeApp(640, 480));
+  ASSERT_NE(Open(3), nullptr);
+  EXPECT_FALSE(Load(board, small));
 }
 
 // Random damage: a load either fails or leaves a board that plays and saves again.

@@ -1,35 +1,63 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and runs each for a bounded number of inputs:
 # build_fuzz.sh OUT_DIR [RUNS [TARGET...]]. Targets: pak_archive save_archive
-# cutscene_script popup_script action_level (default: all). Exit status 0 when every run was clean.
+# cutscene_script popup_script action_level quest_state (default: all). Exit status 0
+# when every run was clean.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
 out=${1:?output folder}
 runs=${2:-200000}
 shift 2 2>/dev/null || shift $#
-targets=${*:-pak_archive save_archive cutscene_script popup_script action_level}
-flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -I$root"
+targets=${*:-pak_archive save_archive cutscene_script popup_script action_level quest_state}
+cxx="clang++"
+command -v ccache >/dev/null 2>&1 && cxx="ccache clang++"
+flags="-std=c++20 -g -O1 -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -I$root"
 io="$root/engine/io/*.cpp $root/host/common/files.cpp $root/host/common/text.cpp"
+
+# The whole game and its host in objects of their own (the board state needs them all).
+build_game() {
+  mkdir -p "$out/obj"
+  pkgs="sdl2 libxmp vorbisidec libpng zlib"
+  sources=$(ls "$root"/engine/*/*.cpp "$root"/game/*/*.cpp "$root"/host/common/*.cpp "$root"/host/headless/*.cpp \
+    "$root"/host/sdl/*.cpp | grep -v -e '/win_main.cpp$')
+  # shellcheck disable=SC2086
+  echo "$sources" | xargs -P 4 -I{} sh -c \
+    'o="$1/obj/$(echo "$2" | sed "s|^$3/||; s|/|_|g").o"; $4 $5 $(pkg-config --cflags $6) -DQUORL_VERSION=\"fuzz\" -fsanitize=fuzzer-no-link -c "$2" -o "$o"' \
+    _ "$out" {} "$root" "$cxx" "$flags" "$pkgs"
+  game_objects="$out/obj/*.o"
+  # shellcheck disable=SC2086
+  game_libs="$(pkg-config --libs $pkgs) -ljpeg -lpthread"
+}
+
 for target in $targets; do
+  max_len=4096
   quiet=""
+  libs="-lz"
   case $target in
-    pak_archive) extra="" ;;
-    save_archive) extra="$root/game/app/save_archive.cpp" ;;
+    pak_archive) parts="$here/fuzz_support.cpp $io" ;;
+    save_archive)
+      parts="$here/fuzz_support.cpp $io $root/game/app/save_archive.cpp"
+      # The archive names every damaged file on stderr; the fuzzer's own report stays.
+      quiet="-close_fd_mask=2" ;;
     cutscene_script|popup_script)
-      extra="$root/game/app/text_file.cpp $root/game/play/script_format.cpp $root/game/play/popup_script.cpp"
-      extra="$extra $root/frontend/cutscene_script.cpp" ;;
-    action_level) extra="$root/game/play/action_level.cpp $root/game/play/board_file.cpp \
-      $root/game/play/quest_level.cpp $root/game/app/text_file.cpp"
+      parts="$here/fuzz_support.cpp $io $root/game/app/text_file.cpp $root/game/play/script_format.cpp"
+      parts="$parts $root/game/play/popup_script.cpp $root/frontend/cutscene_script.cpp" ;;
+    action_level)
+      parts="$here/fuzz_support.cpp $io $root/game/play/action_level.cpp $root/game/play/board_file.cpp \
+        $root/game/play/quest_level.cpp $root/game/app/text_file.cpp"
       # The reader names every refused file on stderr; the fuzzer's own report stays.
       quiet="-close_fd_mask=2" ;;
+    quest_state)
+      build_game
+      parts="$game_objects" ; libs="$game_libs" ; max_len=16384 ; quiet="-close_fd_mask=2" ;;
     *) echo "unknown fuzz target $target" >&2; exit 2 ;;
   esac
   mkdir -p "$out/corpus-$target"
   # shellcheck disable=SC2086
-  clang++ $flags "$here/${target}_fuzz.cpp" "$here/fuzz_support.cpp" $io $extra -lz -o "$out/${target}_fuzz"
+  $cxx $flags -fsanitize=fuzzer "$here/${target}_fuzz.cpp" $parts $libs -o "$out/${target}_fuzz"
   echo "== $target"
   # shellcheck disable=SC2086
-  QUORL_FUZZ_SEEDS="$out/corpus-$target" "$out/${target}_fuzz" -runs="$runs" -max_len=4096 \
-    -seed=1 -print_final_stats=1 $quiet "$out/corpus-$target"
+  QUORL_FUZZ_SEEDS="$out/corpus-$target" "$out/${target}_fuzz" -runs="$runs" -max_len="$max_len" \
+    -seed=1 -print_final_stats=1 -artifact_prefix="$out/" $quiet "$out/corpus-$target"
 done
