@@ -41,6 +41,12 @@ bool IsCentre(const std::int32_t* centres, int count, std::int32_t value) {
   return false;
 }
 
+// A stone's rectangle (8.8) of a size and place that its centre can be had from.
+bool SaneRect(const RectXYWH& rect) {
+  return rect.x >= -kSane && rect.x <= kSane && rect.y >= -kSane && rect.y <= kSane && rect.w >= 0 &&
+         rect.w <= kSane && rect.h >= 0 && rect.h <= kSane;
+}
+
 // A step that leads away from its target would never arrive.
 bool StepsTowards(std::int32_t at, std::int32_t target, std::int32_t step) {
   if (at == target || step == 0) return true;
@@ -208,7 +214,7 @@ bool CGameScreen::LoadState(CStream* stream) {
     const std::int32_t code = in.I8(0, kLastStoneCode);
     if (!in.Ok()) break;
     CBoardPiece* piece = CreateStone(code);
-    if (piece == nullptr || !piece->Load(stream) || !stones_.Add(piece)) {
+    if (piece == nullptr || !piece->Load(stream) || !SaneRect(piece->Rect()) || !stones_.Add(piece)) {
       delete piece;
       in.Fail();
     }

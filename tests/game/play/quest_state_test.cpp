@@ -297,6 +297,8 @@ TEST_F(QuestStateTest, DamagedFieldsFailTheLoad) {
       {"a negative stone count", 1, {0xFF, 0xFF, 0xFF, 0xFF}},
       {"stone code 26", 5, {26}},
       {"stone code 255", 5, {0xFF}},
+      // Found by the fuzzer: the centre of so wide a stone overflows.
+      {"a stone wider than any board", 14, {0xFF, 0xFF, 0xFF, 0x7F}},
       {"cell kind 3", cells, {3}},
       {"ten layers", cells + 1, {10}},
       {"a stray cell bit", cells + 2, {4}},
