@@ -32,7 +32,9 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 bool IsResumableRun(const GameRun& run, int mode, int type) {
   if (type < kResumeBoard || type > kResumeActionLevel) return false;
   if (run.mode != mode) return false;
-  const int lastLevel = mode == kRunModeAction ? kLastActionLevel : kLastQuestLevel;
+  int lastLevel = mode == kRunModeAction ? kLastActionLevel : kLastQuestLevel;
+  // The map after the last pattern stage is saved with the level one past the end.
+  if (mode == kRunModeQuest && type == kResumeWorldMap) ++lastLevel;
   // A run that goes on has lives left, and a score the boards can still add to.
   return run.level >= 1 && run.level <= lastLevel && run.rank >= 0 && run.rank <= kMaxRank && run.lives >= 0 &&
          run.score >= 0 && run.score <= kMaxScore;

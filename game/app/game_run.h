@@ -27,5 +27,6 @@ enum ResumeType : int {
 };
 
 // A header that a save of the mode could have written: a resume type 1..4, the mode
-// asked for, a level of the mode, a rank 0..10, lives left and a score of 0 or more.
+// asked for, a level of the mode (the Quest map may follow the last stage), a rank
+// 0..10, lives left and a score of 0 or more.
 bool IsResumableRun(const GameRun& run, int mode, int type);

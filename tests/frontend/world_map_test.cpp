@@ -204,6 +204,20 @@ TEST_F(WorldMapTest, AfterTheLastStageAllPiecesAndTheClosingScene) {
   EXPECT_NE(dynamic_cast<CWorldMapAnimCutscene*>(Scene()), nullptr);
 }
 
+TEST_F(WorldMapTest, TheMapAfterTheLastStageResumes) {
+  ASSERT_TRUE(StartQuest(126));
+  ASSERT_TRUE(App()->AutoSave(kResumeWorldMap));
+  App()->Run().level = 3;
+  ASSERT_TRUE(App()->Resume(kRunModeQuest));
+  EXPECT_EQ(App()->Run().level, 126);
+  ASSERT_NE(Map(), nullptr);
+  EXPECT_EQ(Map()->Pieces(), 25);
+  // Past the end, only the map can be resumed.
+  ASSERT_TRUE(App()->AutoSave(kResumeLevelSelect));
+  int type = 0;
+  EXPECT_FALSE(App()->ReadAutoSave(kRunModeQuest, &type, nullptr));
+}
+
 TEST_F(WorldMapTest, PieceStepsThatRoundToNothingStillArrive) {
   struct Step {
     std::int32_t position, target, speed, want;
