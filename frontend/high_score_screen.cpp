@@ -199,7 +199,9 @@ void CHighScoreScreen::Draw() {
   if (back == nullptr) return;
   DrawCentred(app_, background_);
   const int style = app_.UiTextStyle();
-  if (CFont* big = app_.BigFont(); big != nullptr && app_.Language() != nullptr) {
+  // The small display's question writes its text on the title's line instead.
+  const bool titleFree = question_ == nullptr || app_.GetDisplayKind() != kDisplayKindSmall;
+  if (CFont* big = app_.BigFont(); big != nullptr && app_.Language() != nullptr && titleFree) {
     CString title;
     CString::Concat(title, app_.Language()->GetString(kStringTitle),
                     CString(table_ == kTableAction ? ": Action" : ": Quest"));

@@ -203,6 +203,22 @@ TEST_F(HighScoreScreenTest, TheMenuButtonFadesOutToTheMainMenu) {
   EXPECT_EQ(App()->Run().rank, 0) << "leaving forgets the new entry";
 }
 
+TEST_F(HighScoreScreenTest, OnTheSmallDisplayTheQuestionTakesTheTitlesLine) {
+  Stop();
+  ASSERT_TRUE(Start(176, 220));
+  ASSERT_NE(Open<CHighScoreScreen>(kAppCmdHighScores, kSlotHighScores, 0), nullptr);
+  Ticks(kFadeTicks);
+  Click(CHighScoreScreen::kResetId);
+  ASSERT_NE(Scores()->Question(), nullptr);
+  Redraw();
+  const std::vector<std::uint16_t> shown = Pixels(0, 0, Back().Width(), Back().Height());
+  // The background and the question, nothing else: the question's text sits at the
+  // top of the small display, where the title would be.
+  DrawPictureAlone(kBackground);
+  Scores()->Question()->Draw();
+  EXPECT_EQ(shown, Pixels(0, 0, Back().Width(), Back().Height()));
+}
+
 // Where the screen is opened from: the main menu, a lost Quest run, the last Action
 // level's screen and the end of the closing story.
 TEST_F(HighScoreScreenTest, EachWayInShowsItsTable) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -73,16 +74,17 @@ class InfoScreenFixture : public RealGameFixture {
     DeleteSurface(picture);
   }
 
-  static std::string BuildFolder() { return ResourceFolder(); }
-  // The back buffer upright (as the player holding the device sees it), into the build
-  // folder.
+  // The back buffer upright (as the player holding the device sees it), into the folder
+  // QUORL_SHOTS_DIR names; nothing is written without one.
   void SavePicture(const std::string& name) {
+    const char* folder = std::getenv("QUORL_SHOTS_DIR");
+    if (folder == nullptr) return;
     CSurface& back = Back();
     std::vector<std::uint16_t> upright;
     upright.reserve(static_cast<std::size_t>(back.Width()) * back.Height());
     for (int y = 0; y < back.Height(); ++y) {
       for (int x = 0; x < back.Width(); ++x) upright.push_back(gfxtest::GetPixel(back, x, y));
     }
-    ASSERT_TRUE(host::internal::WritePng565(BuildFolder() + name, upright.data(), back.Width(), back.Height())) << name;
+    ASSERT_TRUE(host::internal::WritePng565(std::string(folder) + "/" + name, upright.data(), back.Width(), back.Height())) << name;
   }
 };

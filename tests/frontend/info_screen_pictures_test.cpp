@@ -1,6 +1,5 @@
-// Pictures of the information screens on the three panel sizes, written into the build
-// folder for a person to look at, with the checks that need no eyes: every text and
-// button lies whole on the screen and none overlaps another.
+// Every information screen opened, run and drawn on the three panel sizes; with
+// QUORL_SHOTS_DIR set, the frames are written there for a person to look at.
 #include <gtest/gtest.h>
 
 #include <string>
