@@ -401,6 +401,46 @@ TEST_F(WorldMapTest, AFailedIslandCopyGivesTheStripBack) {
   EXPECT_EQ(App()->SharedImages(kMapDarkIslandsSet)->frameCount, 0u);
 }
 
+// A won stage's command through the real selector and the stage's map scene to the
+// next stage, and a won pattern stage's through the map; the stage is a stand-in.
+TEST_F(WorldMapTest, AWonStageGoesOnThroughTheSelectorAndTheMapToTheNextStage) {
+  InstalledScreenHooks().classes[kSlotQuestBoard] = {
+      [](CGameApp& app, const ScreenArgs&) -> CWidget* { return new CWidget(&app, &app); }, nullptr};
+  ASSERT_TRUE(StartQuest(2));
+  auto tickUntil = [&](int slot) {
+    for (int i = 0; i < 200 && App()->Screen(slot) == nullptr; ++i) App()->Tick();
+    return App()->Screen(slot) != nullptr;
+  };
+  auto tapWhenSteady = [&](int slot) {
+    for (int i = 0; i < 40; ++i) App()->Tick();
+    ASSERT_NE(App()->Screen(slot), nullptr);
+    App()->OnPointer(30, 30, kPointerDown);
+    App()->OnPointer(30, 30, kPointerUp);
+  };
+  App()->OnCommand(nullptr, kAppCmdQuestRun, 1, 0);
+  ASSERT_NE(App()->Screen(kSlotLevelSelect), nullptr);
+  tapWhenSteady(kSlotLevelSelect);
+  // Level 2 has its scene over the map first.
+  ASSERT_TRUE(tickUntil(kSlotCutscene));
+  EXPECT_EQ(Scene()->Number(), kCutsceneForest1);
+  EXPECT_NE(dynamic_cast<CWorldMapCutscene*>(Scene()), nullptr);
+  tapWhenSteady(kSlotCutscene);
+  ASSERT_TRUE(tickUntil(kSlotQuestBoard));
+  EXPECT_EQ(App()->Run().level, 2);
+
+  // After the pattern stage of level 5: the map, then the selector, then stage 6's scene.
+  App()->Run().level = 6;
+  App()->OnCommand(nullptr, kAppCmdWorldMap, 0, 0);
+  ASSERT_NE(Map(), nullptr);
+  for (int i = 0; i < 600 && !Map()->Ready(); ++i) App()->Tick();
+  ASSERT_TRUE(Map()->Ready());
+  App()->OnPointer(30, 30, kPointerUp);
+  ASSERT_TRUE(tickUntil(kSlotLevelSelect));
+  tapWhenSteady(kSlotLevelSelect);
+  ASSERT_TRUE(tickUntil(kSlotCutscene));
+  EXPECT_EQ(Scene()->Number(), kCutsceneForest3);
+}
+
 // Headless frames of the map and its scenes on each kind of panel, for a look by eye;
 // written only when QUORL_SHOTS_DIR names a folder.
 TEST_F(WorldMapTest, FramesForALook) {
