@@ -1,6 +1,7 @@
 # Writes the Quest boards and parameter files: one board per non-pattern stage of each
 # world, shapes and goal areas chosen per stage, difficulty rising through the worlds.
-# Stage times come from playing each board with the rules model (sim.py).
+# Stage times come from playing each board with the rules model (sim.py) as a person
+# who taps one reasonable group every two seconds and uses no power-up.
 # Usage: python3 gen.py OUT_FOLDER [SEEDS]  (the committed files are made with 200 seeds)
 import math
 import os
@@ -238,8 +239,9 @@ def goal_pattern(name, w, h):
 S = dict  # shorthand
 
 W1 = [
-    S(shape=('rect', 8, 9), goal=(3, 2, 'full', 3, 6)),
-    S(shape=('rounded', 9, 11, 2), goal=(3, 3, 'full', 3, 6)),
+    # The first lessons: a few taps on one colour group each.
+    S(shape=('rect', 8, 9), goal=(4, 2, 'full', 3, 6)),
+    S(shape=('rounded', 9, 11, 2), goal=(4, 3, 'full', 3, 6)),
     S(shape=('diamond', 10, 13, 4), goal=(4, 3, 'full', 3, 6)),
     S(shape=('cross', 10, 13, 6, 7), goal=(5, 3, 'corners', 3, 5)),
     S(shape=('circle', 11, 13), goal=(5, 4, 'corners', 4, 5)),
@@ -452,9 +454,11 @@ def build(w, k, plan, warn):
     st.pic = (gc - 1 - (5 - gw) // 2, gr - 1 - (4 - gh) // 2)  # picture's top-left cell
 
     rng = random.Random(w * 1000 + k)
+    # Only goal cells carry layers: a cell without a goal shows the space behind the
+    # board, so that a goal cell of any layer count stands out from it.
     layers = {}
     for cell in present:
-        layers[cell] = 1
+        layers[cell] = 1 if cell in goal else 0
     goal_list = sorted(goal)
     frac = layer2_fraction(w, k)
     twos = set(rng.sample(goal_list, int(round(frac * len(goal_list)))))
@@ -614,6 +618,20 @@ INTROS = {
     (4, 1): ['intro_spreadobsidian.txt', 'intro_spread.txt'],
 }
 
+# The tutorial scripts that open a board, in the order they play.
+INTROS = {
+    '1-01': ['intro_findquorl.txt', 'intro_match.txt'],
+    '1-02': ['intro_free.txt'],
+    '1-03': ['intro_timer.txt'],
+    '1-08': ['intro_color.txt'],
+    '1-11': ['intro_pegs.txt'],
+    '1-16': ['intro_powerups.txt'],
+    '2-01': ['intro_obsidian.txt'],
+    '2-06': ['intro_destructive.txt'],
+    '3-16': ['intro_dead_stones.txt'],
+    '4-01': ['intro_spreadobsidian.txt', 'intro_spread.txt'],
+}
+
 def section_text(st):
     name = '%d-%02d_%s' % (st.world, st.stage, WORLDS[st.world - 1] + '.txt')
     lines = ['']
@@ -636,13 +654,34 @@ def section_text(st):
         lines.append('intro = "%s"' % name)
     return lines
 
-def time_for(w, k, moves):
+# Ticks a person takes to choose and tap the next group once the board has settled.
+PERSON_THINK = 66
+# What the game's own bot needed on each board at that pace, in seconds at the lowest
+# point of its run, the most over the bot test's seeds (pace.txt, measured on stages
+# of 995 s); the model alone misses some of the real board's waiting.
+PACE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'pace.txt')
+
+def measured_paces():
+    paces = {}
+    if os.path.exists(PACE_FILE):
+        with open(PACE_FILE) as f:
+            for line in f:
+                parts = line.split('#')[0].split()
+                if len(parts) == 2:
+                    paces[parts[0]] = float(parts[1])
+    return paces
+
+def time_for(w, k, results, measured):
+    # Nine runs in ten of the model at the person's pace, or the game's own bot if it
+    # needed more, with room to spare that shrinks as the worlds grow harder.
+    needs = sorted(sim.seconds_needed(r.trace, PERSON_THINK) or 999 for r in results)
+    need = max(needs[int(len(needs) * 0.9)], measured or 0)
     d = (w - 1) * 20 + k
-    per_move = 1.6 - 0.45 * d / 99.0
-    return max(45, min(995, int(math.ceil((moves * per_move + 20) / 5.0) * 5)))
+    spare = 1.6 - 0.3 * d / 99.0
+    return max(30, min(995, int(math.ceil((need * spare + 10) / 5.0) * 5)))
 
 def job(args):
-    w, k, seeds = args
+    w, k, seeds, measured = args
     msgs = []
     plan = dict(TABLES[w - 1][k])
     st = build(w, k, plan, lambda m: msgs.append(m))
@@ -663,8 +702,7 @@ def job(args):
         else:
             msgs.append('still lost %d of %d' % (sum(1 for r in res if not r.won), seeds))
             break
-    wins = [r.moves for r in res if r.won] or [999]
-    st.time = time_for(w, k, statistics.median(wins))
+    st.time = time_for(w, k, res, measured)
     res2 = evaluate(st, seeds, stage_time=st.time)
     return w, k, st, msgs, res2
 
@@ -673,7 +711,9 @@ def main():
     out_dir = sys.argv[1]
     seeds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
     only = int(sys.argv[3]) if len(sys.argv) > 3 else 0
-    jobs = [(w, k, seeds) for w in range(1, 6) for k in range(20) if not only or w == only]
+    paces = measured_paces()
+    jobs = [(w, k, seeds, paces.get('%d-%02d' % (w, STAGES[k]))) for w in range(1, 6) for k in range(20)
+            if not only or w == only]
     with multiprocessing.Pool() as pool:
         done = {(w, k): (st, msgs, res) for w, k, st, msgs, res in pool.map(job, jobs)}
     report = []
@@ -690,17 +730,18 @@ def main():
             moves = statistics.median(r.moves for r in res2)
             st.moves_max = max(r.moves for r in res2)
             ticks = statistics.median(r.ticks for r in res2) / 33.0
+            person = statistics.median(sim.seconds_needed(r.trace, PERSON_THINK) or 999 for r in res2)
             report.append((w, st.stage, len(st.goal), sum(st.layers[c] for c in st.goal), st.colours,
-                           st.time, moves, ticks, margin, len(lost), ','.join(sorted(set(lost)))))
+                           st.time, moves, ticks, person, margin, len(lost), ','.join(sorted(set(lost)))))
             with open(os.path.join(out_dir, '%d-%02d_%s.txt' % (w, st.stage, WORLDS[w - 1])), 'w',
                       newline='') as f:
                 f.write(board_text(st))
             sections.extend(section_text(st))
         with open(os.path.join(out_dir, 'levels%d.txt' % w), 'w', newline='') as f:
             f.write('\n'.join(sections) + '\n')
-    print('stage goals cracks colours time moves bot_s min_margin_s losses')
+    print('stage goals cracks colours time moves bot_s person_s min_margin_s losses')
     for row in report:
-        print('%d-%02d %3d %3d %d %4d %5.0f %6.1f %6.1f %3d %s' % row)
+        print('%d-%02d %3d %3d %d %4d %5.0f %6.1f %6.0f %6.1f %3d %s' % row)
 
 if __name__ == '__main__':
     main()

@@ -49,6 +49,7 @@ def play(board, weights, cracking, spread_interval, rng, max_moves=2000,
     res.ticks = 11  # fade-in
     res.human_need = 0
     res.min_left = None
+    res.trace = []  # (time gained, ticks until the board settles) of each move
     countdown = spread_interval
     if goals == 0:
         res.won = True
@@ -150,6 +151,7 @@ def play(board, weights, cracking, spread_interval, rng, max_moves=2000,
                 if kind[r][c] and st[r][c] is None:
                     st[r][c] = pick(rng, weights, total)
         fall = -(-maxd * cell // speed)
+        res.trace.append((gain, 12 + 1 + fall + 2))
         move_ticks = 12 + 1 + fall + 2 + bot_delay
         res.ticks += move_ticks
         if total_ticks:
@@ -164,3 +166,28 @@ def play(board, weights, cracking, spread_interval, rng, max_moves=2000,
             return res
     res.reason = 'moves'
     return res
+
+def survives(trace, seconds, think):
+    # A player who waits think ticks on every settled board before the next tap.
+    total = seconds * 33
+    left = total
+    for gain, settle in trace:
+        left -= think
+        if left <= 0:
+            return False
+        left = min(total, left + gain) - settle
+        if left <= 0:
+            return False
+    return True
+
+def seconds_needed(trace, think):
+    lo, hi = 1, 999
+    if not survives(trace, hi, think):
+        return None
+    while lo < hi:
+        mid = (lo + hi) // 2
+        if survives(trace, mid, think):
+            hi = mid
+        else:
+            lo = mid + 1
+    return lo

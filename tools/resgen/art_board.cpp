@@ -229,12 +229,15 @@ void PaintInnerTile(CCanvas& canvas, const CPaintJob& job) {
   const int cell = job.Cell();
   cairo_t* cr = canvas.Cr();
   CRandom random(200 + world);
+  // The board shows a goal cell of one layer at half this brightness and of two at three
+  // quarters: the tile is light so that even the first stands out from the dark space.
+  const CColour tile = Lighter(t.base, 0.45);
   for (int row = 0; row < 12; ++row) {
     for (int col = 0; col < 15; ++col) {
       const double x = col * cell;
       const double y = row * cell;
       const double shade = random.Range(-0.08, 0.08);
-      const CColour face = shade > 0 ? Lighter(t.base, shade) : Darker(t.base, -shade);
+      const CColour face = shade > 0 ? Lighter(tile, shade) : Darker(tile, -shade);
       cairo_rectangle(cr, x, y, cell, cell);
       canvas.VerticalGradient(y, y + cell, Lighter(face, 0.25), Darker(face, 0.2));
       cairo_fill(cr);
@@ -297,7 +300,9 @@ void PaintSpace(CCanvas& canvas, const CPaintJob& job) {
   cairo_fill(cr);
   CRandom random(31);
   const double u = job.Cell() / 14.0;
-  for (int i = 0; i < 160; ++i) {
+  // The same sky on every kind: as many stars for each cell, so small boards stay dark.
+  const int stars = static_cast<int>(160 * u * u + 0.5);
+  for (int i = 0; i < stars; ++i) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, random.Range(0, w), random.Range(0, h), random.Range(0.25, 0.9) * u, 0, 2 * M_PI);
     cairo_set_source_rgba(cr, 1, 1, random.Range(0.8, 1), random.Range(0.3, 1));

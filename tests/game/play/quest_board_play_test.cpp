@@ -1,7 +1,8 @@
 // The shipped Quest boards on the real resources: every board and its section loads on
 // every display kind, the HUD frames the board gives up are gone, pictures of a first
 // and a late stage are written into the build folder, and a bot that only taps wins
-// every board within its stage time from a fixed seed.
+// every board within its stage time, tapping at once or at a person's pace of one move
+// every two seconds, from a fixed seed and from a set of seeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -328,15 +331,8 @@ struct BotResult {
   int ticks = 0;
 };
 
-// Ticks the bot waits on a settled board before it taps: 0 by default; set
-// QUORL_BOT_THINK_TICKS to see the margins of a slower player.
-int ThinkTicks() {
-  const char* value = std::getenv("QUORL_BOT_THINK_TICKS");
-  return value != nullptr ? std::atoi(value) : 0;
-}
-
-BotResult PlayWithBot(CGameScreen* screen, int level) {
-  const int think = ThinkTicks();
+// think: the ticks the bot waits on a settled board before it taps.
+BotResult PlayWithBot(CGameScreen* screen, int level, int think) {
   int waited = 0;
   BotResult result;
   result.level = level;
@@ -372,33 +368,64 @@ BotResult PlayWithBot(CGameScreen* screen, int level) {
   return result;
 }
 
-// One world a test, so that each stays short.
-class QuestBotTest : public QuestBoardPlayTest, public testing::WithParamInterface<int> {};
+// How the bot plays: how long it thinks before each tap, and from which seeds.
+struct BotPace {
+  const char* name;
+  int thinkTicks;
+  std::uint32_t seedOffset;  // added to the fixed seed of each board
+};
+// A tap the moment the board settles; a person's pace of one reasonable move every two
+// seconds, from the fixed seed and from two more.
+constexpr BotPace kBotPaces[] = {
+    {"NoThinking", 0, 0},
+    {"TwoSecondsAMove", 66, 0},
+    {"TwoSecondsAMoveSeedB", 66, 7919},
+    {"TwoSecondsAMoveSeedC", 66, 104729},
+};
+
+// QUORL_BOT_THINK_TICKS replaces every pace's thinking time, to see the margins of
+// a slower player.
+int ThinkTicks(const BotPace& pace) {
+  const char* value = std::getenv("QUORL_BOT_THINK_TICKS");
+  return value != nullptr ? std::atoi(value) : pace.thinkTicks;
+}
+
+// One half of a world at one pace a test, so that each stays short.
+class QuestBotTest : public QuestBoardPlayTest, public testing::WithParamInterface<std::tuple<int, int, int>> {};
+constexpr int kBotHalves = 2;
 
 TEST_P(QuestBotTest, WinsEveryBoardOfTheWorldWithinItsStageTime) {
   ASSERT_TRUE(MakeApp(320, 240));
   std::vector<BotResult> results;
-  const int world = GetParam();
+  const int world = std::get<0>(GetParam());
+  const BotPace& pace = kBotPaces[std::get<1>(GetParam())];
+  const int half = std::get<2>(GetParam());
+  const int think = ThinkTicks(pace);
+  const int stages = static_cast<int>(std::size(kQuestStages));
   {
-    for (int stage : kQuestStages) {
+    for (int i = half * stages / kBotHalves; i < (half + 1) * stages / kBotHalves; ++i) {
+      const int stage = kQuestStages[i];
       const int level = LevelOf(world, stage);
-      host::SeedRand(kBotSeed + static_cast<std::uint32_t>(level));
+      host::SeedRand(kBotSeed + pace.seedOffset + static_cast<std::uint32_t>(level));
       app->run_ = GameRun{kRunModeQuest, level, 0, 3, 0};
       ASSERT_NE(Open(level), nullptr) << level;
-      const BotResult result = PlayWithBot(board, level);
-      EXPECT_TRUE(result.won) << "board " << world << "-" << stage << " after " << result.taps << " taps, "
-                              << result.ticks << " ticks; lost: " << (board->noMoves_ ? "no moves" : "time");
+      const BotResult result = PlayWithBot(board, level, think);
+      EXPECT_TRUE(result.won) << "board " << world << "-" << stage << " at " << think << " ticks a move after "
+                              << result.taps << " taps, " << result.ticks << " ticks; lost: "
+                              << (board->noMoves_ ? "no moves" : "time");
       results.push_back(result);
     }
   }
   std::sort(results.begin(), results.end(),
             [](const BotResult& a, const BotResult& b) { return a.leastTicksLeft < b.leastTicksLeft; });
-  std::ofstream report(BuildFolder() + "quest-bot-margins-" + std::to_string(world) + ".txt");
+  std::ofstream report(BuildFolder() + "quest-bot-margins-" + std::to_string(world) + "-" + std::to_string(half + 1) +
+                       "-" + pace.name + ".txt");
   for (const BotResult& r : results) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%d-%02d %s: at least %.1f s of %.0f s left, %.1f s at the end, %d taps, %.1f s played\n",
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%d-%02d %s: at least %.1f s of %.0f s left, %.1f s at the end, %d taps, %.1f s played, %d ticks a move\n",
                   (r.level - 1) / 25 + 1, (r.level - 1) % 25 + 1, r.won ? "won" : "LOST", r.leastTicksLeft / 33.0,
-                  r.stageTicks / 33.0, r.ticksLeft / 33.0, r.taps, r.ticks / 33.0);
+                  r.stageTicks / 33.0, r.ticksLeft / 33.0, r.taps, r.ticks / 33.0, think);
     report << line;
   }
   // Every removal pays more time than its animation takes, so a player who never waits
@@ -544,6 +571,14 @@ TEST_F(QuestBoardFlowTest, TheApplicationsMenuAndPauseQuestionsReachTheBoard) {
   EXPECT_TRUE(app->ScreenAcceptsPlayKeys());
 }
 
-INSTANTIATE_TEST_SUITE_P(Worlds, QuestBotTest, testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Worlds, QuestBotTest,
+                         testing::Combine(testing::Values(1, 2, 3, 4, 5),
+                                          testing::Range(0, static_cast<int>(std::size(kBotPaces))),
+                                          testing::Range(0, kBotHalves)),
+                         [](const testing::TestParamInfo<std::tuple<int, int, int>>& info) {
+                           return "World" + std::to_string(std::get<0>(info.param)) + "Half" +
+                                  std::to_string(std::get<2>(info.param) + 1) + "_" +
+                                  kBotPaces[std::get<1>(info.param)].name;
+                         });
 
 }  // namespace

@@ -169,8 +169,13 @@ TEST_F(QuestContent, BoardsKeepTheAuthoringRules) {
           const BoardCell& cell = board.Cell(r, c);
           shape += static_cast<char>('0' + cell.kind);
           if (cell.kind == kCellNone) continue;
-          // Four or more layers would show the picture through a covered cell.
-          EXPECT_TRUE(cell.layers >= 1 && cell.layers <= 3) << name << " cell " << r << "," << c;
+          // Only goal cells carry layers, so a goal of any layer count stands out from a
+          // cell without one; four or more would show the picture through a covered cell.
+          if (cell.kind == kCellQuorl) {
+            EXPECT_TRUE(cell.layers >= 1 && cell.layers <= 3) << name << " cell " << r << "," << c;
+          } else {
+            EXPECT_EQ(cell.layers, 0) << name << " cell " << r << "," << c << " has no goal";
+          }
           const BoardCode content = cell.content;
           EXPECT_TRUE(IsRandomBoardCode(content) || content <= kBoardCodeObsidian ||
                       content == kBoardCodeSpreadingObsidian || content == kBoardCodePeg)
