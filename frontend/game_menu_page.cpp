@@ -114,15 +114,23 @@ CWidget* CGameMenuPage::CreateWidget(const MenuTableRecord& record) {
 CGameMenuPage* CGameMenuPage::Create(CWidget* owner, const MenuTable& table) {
   if (owner == nullptr || !IsValidMenuTable(table)) return nullptr;
   auto* page = new (std::nothrow) CGameMenuPage(owner);
-  if (page == nullptr) return nullptr;
+  return Prepare(page, table) ? page : nullptr;
+}
+
+bool CGameMenuPage::Prepare(CGameMenuPage* page, const MenuTable& table) {
+  if (page == nullptr) return false;
+  if (!IsValidMenuTable(table)) {
+    DetachAndDelete(page);
+    return false;
+  }
   page->SetMenuTable(table.rows, table.length, kMenuNoText);
   page->SetFrameLayout(-1, kLayoutFrameCentreX, kLayoutFrameCentreY, kLayoutFrameWidth, kLayoutFrameHeight);
   if (!page->Init()) {
     DetachAndDelete(page);
-    return nullptr;
+    return false;
   }
   page->SetRect(0, 0, 0, 0);
-  return page;
+  return true;
 }
 
 // ---------------------------------------------------------------- image label

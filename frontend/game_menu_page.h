@@ -42,6 +42,9 @@ class CGameMenuPage : public CMenuPage {
   // A laid-out page of the table as the owner's child; null (nothing left behind) when
   // the table is not valid or a widget cannot be made.
   static CGameMenuPage* Create(CWidget* owner, const MenuTable& table);
+  // Sets up, initialises and lays out a page made as the owner's child (a subclass's
+  // too); false, the page deleted, when any step fails.
+  static bool Prepare(CGameMenuPage* page, const MenuTable& table);
 };
 
 class CImageLabel : public CLabel {
@@ -63,6 +66,9 @@ class CTextBox : public CLabel {
   const char* GetText() override { return " "; }
 
   void SetHighlighted(bool highlighted) { highlighted_ = highlighted; }
+  // A number the page's owner keeps with the box (the profile slot of a question).
+  void SetSpare(int value) { spareA_ = value; }
+  int Spare() const { return spareA_; }
   int LineCount() const { return lineCount_; }
   const CString& Line(int i) const { return lines_[i]; }
   int LineX(int i) const { return lineX_[i]; }

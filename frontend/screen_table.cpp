@@ -7,6 +7,7 @@
 #include "frontend/high_score_screen.h"
 #include "frontend/level_selector.h"
 #include "frontend/loading_screen.h"
+#include "frontend/main_menu.h"
 #include "frontend/well_done_screen.h"
 #include "frontend/world_map_cutscene.h"
 #include "frontend/world_map_screen.h"
@@ -25,6 +26,7 @@ void InstallScreens() {
   hooks.classes[kSlotCredits] = {CreateCreditsScreen, SetUpCreditsScreen};
   hooks.classes[kSlotHelp] = {CreateHelpScreen, nullptr};
   hooks.classes[kSlotWellDone] = {CreateWellDoneScreen, nullptr};
+  InstallMainMenu(hooks);
   InstallQuestBoardScreen(hooks);
   InstallCutscenes(hooks);
   InstallLevelSelector(hooks);

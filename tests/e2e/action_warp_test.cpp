@@ -12,12 +12,6 @@
 
 namespace {
 
-int MeanLevel(const Frame& frame) {
-  std::uint64_t sum = 0;
-  for (std::uint8_t v : frame.rgb) sum += v;
-  return frame.rgb.empty() ? 0 : static_cast<int>(sum / frame.rgb.size());
-}
-
 TEST(ActionWarpRun, ALevelAndABonusBoardOpenOnEveryPanelSize) {
   struct Case {
     const char* panel;

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,4 +31,20 @@ inline bool ReadFrame(const std::string& path, Frame* out) {
     return false;
   }
   return true;
+}
+
+// How many colours a frame holds: a picture has many, a cleared screen one.
+inline int DistinctColours(const Frame& frame) {
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i + 2 < frame.rgb.size(); i += 3) {
+    colours.insert(static_cast<std::uint32_t>(frame.rgb[i]) << 16 | frame.rgb[i + 1] << 8 | frame.rgb[i + 2]);
+  }
+  return static_cast<int>(colours.size());
+}
+
+// The mean of every channel of every pixel, 0..255.
+inline int MeanLevel(const Frame& frame) {
+  std::uint64_t sum = 0;
+  for (std::uint8_t v : frame.rgb) sum += v;
+  return frame.rgb.empty() ? 0 : static_cast<int>(sum / frame.rgb.size());
 }

@@ -10,19 +10,13 @@
 #include <vector>
 
 #include "e2e/png_frame.h"
+#include "e2e/program_run.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// Every run gets its own runtime and data folders, so parallel tests neither find
-// each other as the running instance nor share saves.
-class ProgramTest : public ::testing::Test {
- protected:
-  CTempDir runtime;
-  CTempDir data;
-  std::vector<std::string> Env() const { return ProgramEnv(runtime.Path(), data.Path()); }
-};
+using ProgramTest = ProgramRunTest;
 
 TEST_F(ProgramTest, VersionAndHelpPrintToStandardOutputAndExitZero) {
   for (const char* exe : {QUORL_EXE, QUORL_TESTAPP_EXE}) {
