@@ -61,6 +61,7 @@ class CFloatingText : public CBoardEffect {
   // The font alpha of the next frame: 255 before the first tick, then 249 down to 9.
   int TextAlpha() const;
   std::int32_t RiseSpeed() const { return riseSpeed_; }
+  void SetRiseSpeed(std::int32_t speed) { riseSpeed_ = speed; }
   std::int16_t LineHeight() const { return lineHeight_; }
   // Line 0 or 1: x and width in pixels, y in 8.8.
   std::int16_t LineX(int line) const { return lines_[line].x; }

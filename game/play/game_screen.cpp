@@ -13,7 +13,9 @@
 #include "game/app/game_options.h"
 #include "game/play/board_effect.h"
 #include "game/play/board_outline.h"
+#include "game/play/board_menu_button.h"
 #include "game/play/board_particle.h"
+#include "game/play/pattern_section.h"
 #include "game/play/resource_group.h"
 #include "game/play/rotator.h"
 #include "host/host.h"
@@ -49,8 +51,6 @@ constexpr int kItemMusic = 147;
 constexpr int kItemMusicVolume = 148;
 constexpr int kItemMuteAll = 187;
 
-constexpr const char* kWorldNames[kQuestWorldCount] = {"Wood", "Fire", "Water", "Metal", "Aether"};
-constexpr const char* kSceneWords[kQuestWorldCount] = {"forest", "lava", "sea", "cave", "mountain"};
 
 const char* const kTutorialScripts[] = {
     "tutorial_powerup_levelup.txt", "tutorial_time_low.txt", "tutorial_powerup_column.txt",
@@ -68,66 +68,6 @@ void DeleteSurfaceAndNull(CSurface*& surface) {
   delete surface;
   surface = nullptr;
 }
-
-// The engine's image button as the board needs it: three frames of a shared set
-// (normal, focused, pressed) that it never owns, and 501 and 502 to its parent.
-class CBoardMenuButton : public CWidget {
- public:
-  CBoardMenuButton(CWidget* parent, CSurface** images) : CWidget(parent, nullptr), images_(images) {
-    CSurface* normal = Image(0);
-    width_ = normal != nullptr ? normal->Width() : 2;
-    height_ = normal != nullptr ? normal->Height() : 2;
-  }
-
-  int GetKind() override { return kKindButton; }
-  void SetRect(int x, int y, int, int) override {
-    x_ = x;
-    y_ = y;
-  }
-  WidgetSize GetSize() override { return {width_, height_}; }
-  bool HitTest(int x, int y) override { return x >= x_ && x < x_ + width_ && y >= y_ && y < y_ + height_; }
-  bool CanBeSoftKey() override { return true; }
-  int GetSoftKeySide() override { return kSoftKeyRight; }
-  bool IsPressed() const { return pressed_; }
-
-  void Draw() override {
-    CApplication* root = GetRoot();
-    if (root == nullptr || root->backBuffer_ == nullptr) return;
-    const bool focused = parent_ != nullptr && parent_->GetFocus() == this;
-    CSurface* image = Image(pressed_ ? 2 : (focused ? 1 : 0));
-    if (image != nullptr) image->Draw(root->backBuffer_, x_, y_, image->Width(), image->Height(), 0, 0);
-  }
-  bool OnKey(int action, int down) override {
-    if (action != kActionSelect) return true;
-    pressed_ = down != 0;
-    Send(parent_, down != 0 ? kCmdButtonPressed : kCmdButtonClicked, id_, kActionSelect, false);
-    return true;
-  }
-  bool OnPointer(int x, int y, int type) override {
-    CApplication* root = GetRoot();
-    const bool captured = root != nullptr && root->GetCapture() == this;
-    if (type == kPointerDown) {
-      pressed_ = true;
-      if (root != nullptr) root->CaptureWidget(this);
-      Send(parent_, kCmdButtonPressed, id_, 0, false);
-    } else if (type == kPointerMove && captured) {
-      pressed_ = HitTest(x, y);
-    } else if (type == kPointerUp && captured) {
-      root->ReleaseCapture();
-      const bool inside = HitTest(x, y);
-      pressed_ = false;
-      // The parent may open its menu here; nothing of this button is touched after.
-      if (inside) Send(parent_, kCmdButtonClicked, id_, 0, false);
-    }
-    return true;
-  }
-
- private:
-  CSurface* Image(int i) const { return images_ != nullptr ? images_[i] : nullptr; }
-
-  CSurface** images_;
-  bool pressed_ = false;
-};
 
 }  // namespace
 
@@ -387,7 +327,7 @@ bool CGameScreen::LoadQuorlPicture() {
   CString folder;
   app_->GetGraphicsFolder(folder);
   CString name;
-  name.Format("%squorls\\quorl-%s-%d%d", folder.Text(), kSceneWords[world_ - 1], stage_ / 5 + 1, stage_ % 5);
+  name.Format("%squorls\\quorl-%s-%d%d", folder.Text(), QuestSceneWord(world_), stage_ / 5 + 1, stage_ % 5);
   quorlPicture_ = LoadImageFile(app_, name.Text(), nullptr);
   if (quorlPicture_ == nullptr) {
     std::fprintf(stderr, "quorl: board picture %s is missing\n", name.Text());
@@ -452,7 +392,7 @@ void CGameScreen::CentredText(CString& text, std::int32_t* x, std::int32_t* y, i
 }
 
 void CGameScreen::UpdateTitleText() {
-  const char* name = world_ >= 1 && world_ <= kQuestWorldCount ? kWorldNames[world_ - 1] : "";
+  const char* name = QuestWorldName(world_);
   titleText_.Format("%s %d-%d", name, world_, stage_);
   CentredText(titleText_, &titleX_, &titleY_, hudX_, titleCentreY_, false);
 }

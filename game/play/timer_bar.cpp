@@ -175,6 +175,10 @@ void CTimerBar::UpdateWarning() {
 }
 
 void CTimerBar::NotifyTimeLow() {
+  if (listener_ != nullptr) {
+    listener_->OnTimeLow();
+    return;
+  }
   if (app_ == nullptr) return;
   if (auto* listener = dynamic_cast<CTimeLowListener*>(app_->CurrentBoardScreen()))
     listener->OnTimeLow();

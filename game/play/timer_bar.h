@@ -63,6 +63,8 @@ class CTimerBar {
   bool SaveState(CStream* stream) const;
   bool LoadState(CStream* stream);
 
+  // Who hears the ten-second notice; without one it goes to the current board screen.
+  void SetTimeLowListener(CTimeLowListener* listener) { listener_ = listener; }
   void SetFilling(bool filling) { filling_ = filling; }
   void SetMode(std::int32_t mode) { mode_ = mode; }
 
@@ -117,4 +119,5 @@ class CTimerBar {
   std::int32_t mode_ = kTimerModeNormal;
   // Whether this bar holds a reference on the mask set, so it gives back only its own.
   bool masksHeld_ = false;
+  CTimeLowListener* listener_ = nullptr;
 };

@@ -9,6 +9,7 @@ import random
 import statistics
 import sys
 
+import pattern_sections
 import sim
 
 R, C = 12, 15
@@ -737,6 +738,7 @@ def main():
                       newline='') as f:
                 f.write(board_text(st))
             sections.extend(section_text(st))
+        sections.extend(pattern_sections.sections(w))
         with open(os.path.join(out_dir, 'levels%d.txt' % w), 'w', newline='') as f:
             f.write('\n'.join(sections) + '\n')
     print('stage goals cracks colours time moves bot_s person_s min_margin_s losses')

@@ -3,6 +3,7 @@
 // rules that keep them readable, winnable and matched to their pictures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -266,9 +267,15 @@ TEST_F(QuestContent, ParameterFilesHoldOneSectionPerBoard) {
     for (const std::string& line : Lines(text)) {
       if (KeyOf(line) == "level") ++sections[Trim(line.substr(line.find('=') + 1))];
     }
-    EXPECT_EQ(sections.size(), std::size(kQuestStages)) << name;
+    // One section per board and one per pattern stage (stages 5, 10, .. 25).
+    EXPECT_EQ(sections.size(), std::size(kQuestStages) + 5) << name;
     for (int stage : kQuestStages) {
       EXPECT_EQ(sections["\"" + Name(world, stage) + "\""], 1) << name << " " << Name(world, stage);
+    }
+    for (int stage = 5; stage <= 25; stage += 5) {
+      char pattern[16];
+      std::snprintf(pattern, sizeof pattern, "\"%d-%02d\"", world, stage);
+      EXPECT_EQ(sections[pattern], 1) << name << " " << pattern;
     }
   }
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and runs each for a bounded number of inputs:
 # build_fuzz.sh OUT_DIR [RUNS [TARGET...]]. Targets: pak_archive save_archive
-# cutscene_script popup_script action_level quest_state (default: all). Exit status 0
+# cutscene_script popup_script action_level quest_state pattern_section (default: all). Exit status 0
 # when every run was clean.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -9,7 +9,7 @@ root=$(cd "$here/../../../.." && pwd)
 out=${1:?output folder}
 runs=${2:-200000}
 shift 2 2>/dev/null || shift $#
-targets=${*:-pak_archive save_archive cutscene_script popup_script action_level quest_state}
+targets=${*:-pak_archive save_archive cutscene_script popup_script action_level quest_state pattern_section}
 cxx="clang++"
 command -v ccache >/dev/null 2>&1 && cxx="ccache clang++"
 flags="-std=c++20 -g -O1 -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -I$root"
@@ -47,6 +47,10 @@ for target in $targets; do
       parts="$here/fuzz_support.cpp $io $root/game/play/action_level.cpp $root/game/play/board_file.cpp \
         $root/game/play/quest_level.cpp $root/game/app/text_file.cpp"
       # The reader names every refused file on stderr; the fuzzer's own report stays.
+      quiet="-close_fd_mask=2" ;;
+    pattern_section)
+      parts="$here/fuzz_support.cpp $io $root/game/play/pattern_section.cpp $root/game/app/text_file.cpp"
+      # The section reader names every line it refuses on stderr.
       quiet="-close_fd_mask=2" ;;
     quest_state)
       build_game
