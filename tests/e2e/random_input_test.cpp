@@ -2,8 +2,8 @@
 // changes) fed to the real game from start-up and inside Quest stages and Action
 // levels, on every display kind. Under the sanitizer build a report aborts the run;
 // a hang runs into the timeout. QUORL_RANDOM_FRAMES sets the frames per kind
-// (default a short run) and QUORL_RANDOM_SEED the first seed, so a failing run can be
-// replayed by hand.
+// (default a short run), QUORL_RANDOM_CHUNK the frames of one run and QUORL_RANDOM_SEED
+// the first seed, so a failing run can be replayed by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,7 +112,7 @@ std::string RandomScript(std::uint32_t seed, int width, int height, std::uint32_
 }
 
 struct RunTally {
-  long long framesInFullRuns = 0;  // runs that reached --frames
+  long long framesInFullRuns = 0;  // runs with exit status 0: --frames, or now and then the quit item
   int runs = 0;
   int endedEarly = 0;  // the game ended itself (a screen not built yet, the quit item)
 };
@@ -125,7 +125,9 @@ bool RunOnce(const Kind& kind, std::uint32_t seed, int frames, RunTally* tally) 
   CTempDir scriptDir;
   std::mt19937 rng(seed ^ 0x9E3779B9u);
   auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  std::vector<std::string> args = {QUORL_EXE, "--headless", "--virtual-clock", "--frames", std::to_string(frames),
+  // A long run by hand may start a copy of the program, so rebuilds do not touch it.
+  const char* program = std::getenv("QUORL_RANDOM_PROGRAM");
+  std::vector<std::string> args = {program != nullptr && *program != '\0' ? program : QUORL_EXE, "--headless", "--virtual-clock", "--frames", std::to_string(frames),
                                    "--panel", kind.panel, "--seed", std::to_string(seed)};
   if (!kind.rawFrameBuffer) args.push_back("--no-framebuffer");
   // A third from start-up, the rest inside a random stage or level.
@@ -144,11 +146,9 @@ bool RunOnce(const Kind& kind, std::uint32_t seed, int frames, RunTally* tally) 
   args.insert(args.end(), {"--script", script});
   std::string command;
   for (const std::string& a : args) command += a + " ";
-  ProcessResult result = RunProgram(args,
-                                    {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
-                                     "XDG_CONFIG_HOME=" + data.Path() + "/config", "SDL_AUDIODRIVER=dummy",
-                                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"},
-                                    frames * 40 + 60000);
+  std::vector<std::string> env = ProgramEnv(runtime.Path(), data.Path());
+  env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1");
+  ProcessResult result = RunProgram(args, env, frames * 40 + 60000);
   ++tally->runs;
   const std::string why = std::string(kind.name) + " seed " + std::to_string(seed) + ": " + command + "\n" + result.err;
   const bool report = result.err.find("Sanitizer") != std::string::npos ||

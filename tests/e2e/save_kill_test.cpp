@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_run.h"
 #include "engine/io/memory_stream.h"
 #include "game/app/game_options.h"
 #include "support/process.h"
@@ -32,14 +33,8 @@ int EnvNumber(const char* name, int fallback) {
   return value > 0 && value < 1000000 ? static_cast<int>(value) : fallback;
 }
 
-class SaveKillTest : public ::testing::Test {
+class SaveKillTest : public ProgramRunTest {
  protected:
-  CTempDir runtime;
-  CTempDir data;
-  std::vector<std::string> Env() const {
-    return {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
-            "XDG_CONFIG_HOME=" + data.Path() + "/config", "SDL_AUDIODRIVER=dummy"};
-  }
   std::string OptionsPath() const { return data.Path() + "/quorl/global.opt"; }
   std::vector<std::string> Args(int frames, int seed, bool resume = true) const {
     std::vector<std::string> args = {QUORL_EXE, "--headless", "--virtual-clock", "--frames", std::to_string(frames),
