@@ -359,11 +359,14 @@ TEST_F(MainMenuTest, AFailedResumeReopensTheMainPage) {
   ASSERT_TRUE(Start(240, 320));
   SetProfiles(1, 0);
   ASSERT_TRUE(OpenMenu());
-  CMainMenuScreen* before = Menu();
-  before->OnCommand(nullptr, kCmdButtonClicked, 219, 0);
-  for (int frame = 0; frame < 40 && Menu() == before; ++frame) App()->Frame();
-  ASSERT_NE(Menu(), nullptr);
-  ASSERT_NE(Menu(), before);
+  Menu()->OnCommand(nullptr, kCmdButtonClicked, 219, 0);
+  // The old menu is freed inside a frame and the new one may take its address: wait for a
+  // menu that fades in, never on the pointer.
+  auto reopened = [this] {
+    return Menu() != nullptr && Menu()->FadeOutAlpha() == 0 && Menu()->FadeInAlpha() > 0;
+  };
+  for (int frame = 0; frame < 40 && !reopened(); ++frame) App()->Frame();
+  ASSERT_TRUE(reopened()) << "the main menu never came back";
   for (int frame = 0; frame < 12; ++frame) App()->Frame();
   EXPECT_TRUE(PageHas(154));
   EXPECT_EQ(Menu()->FadeOutAlpha(), 0);

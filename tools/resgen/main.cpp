@@ -211,6 +211,7 @@ class CGenerator {
         return false;
       }
       if (entry.painter == "big" && !QFitsC(sheet)) return false;
+      if (entry.painter == "small" && kind == kDisplayKindSmall) KeepBlankAfterNarrowing(&sheet);
       CBytes jpeg;
       if (!EncodeJpegChannel(sheet.sheet, 0, kFontQuality, &jpeg)) return false;
       const std::vector<std::string> names = MemberNames(entry, kind);
@@ -220,6 +221,17 @@ class CGenerator {
       sheets_[k].push_back({entry.name, sheet.sheet, kFontColumns, kFontRows});
     }
     return true;
+  }
+
+  // On the smallest display the game halves the image width of '_', whose advance is the
+  // width of a blank; the space after it is set so that the halved blank stays as wide as
+  // the face's own space (otherwise words run together).
+  static void KeepBlankAfterNarrowing(CFontSheet* sheet) {
+    const CFontMetricsRecord& space = sheet->records[' ' - kFontFirstChar];
+    CFontMetricsRecord& blank = sheet->records['_' - kFontFirstChar];
+    const std::int32_t spaceQuarters = 4 * ((space.offset + space.width + space.after) / 4);
+    const std::int32_t narrowed = std::max<std::int32_t>(blank.width / 2 - 1, 0);
+    blank.after = spaceQuarters - narrowed;
   }
 
   // The game draws 'c' with the metrics of 'q', so 'c' must fit in 'q''s rectangle.

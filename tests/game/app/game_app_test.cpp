@@ -486,6 +486,12 @@ TEST_F(GameStartupTest, StartsOnEveryDisplayKindAndLeavesAValidOptionsFile) {
     }
     EXPECT_EQ(blank.m0, stored.m0) << c.name;
     EXPECT_EQ(blank.m2, stored.m2) << c.name;
+    // Words stay apart: a blank is at least half a letter wide in both fonts.
+    for (CFont* font : {big, small}) {
+      const int gap = font->TextWidth("a b") - font->TextWidth("ab");
+      EXPECT_GE(gap, std::max(3, (font->CharWidth('n') + 1) / 2))
+          << c.name << (font == big ? ": big font" : ": small font");
+    }
 
     QuitAndShutDown();
     EXPECT_EQ(Probes().live, 0) << c.name;
