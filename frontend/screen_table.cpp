@@ -16,6 +16,7 @@
 #include "game/app/screen_switcher.h"
 #include "game/play/action_screen.h"
 #include "game/play/game_screen.h"
+#include "game/play/pattern_stage.h"
 #include "game/play/script_popup.h"
 #include "game/play/script_wrap.h"
 
@@ -28,6 +29,7 @@ void InstallScreens() {
   hooks.classes[kSlotWellDone] = {CreateWellDoneScreen, nullptr};
   InstallMainMenu(hooks);
   InstallQuestBoardScreen(hooks);
+  InstallPatternStageScreen(hooks);
   InstallCutscenes(hooks);
   InstallLevelSelector(hooks);
   InstallWorldMapCutscenes();

@@ -450,13 +450,15 @@ void CGameScreen::StartStoneDisappear(CBoardPiece* piece, int cell) {
 
 int CGameScreen::Random() { return host::Rand(); }
 
-void CGameScreen::PlayGameSound(int soundId) {
-  if (app_ == nullptr || app_->soundManager_ == nullptr) return;
-  const SoundTable& table = app_->soundTable_;
+void PlaySoundOf(CGameApp* app, int soundId) {
+  if (app == nullptr || app->soundManager_ == nullptr) return;
+  const SoundTable& table = app->soundTable_;
   if (table.handles == nullptr || soundId < 0 || soundId >= table.count) return;
   const int handle = table.handles[soundId];
-  if (handle >= 0) app_->soundManager_->PlaySound(handle);
+  if (handle >= 0) app->soundManager_->PlaySound(handle);
 }
+
+void CGameScreen::PlayGameSound(int soundId) { PlaySoundOf(app_, soundId); }
 
 void CGameScreen::AddStageTime(std::int32_t fixedSeconds) {
   if (timerBar_ != nullptr && actionFlag_ == 0) timerBar_->AddTime(fixedSeconds);
@@ -839,20 +841,25 @@ void CGameScreen::OpenMenuIfClosed() {
   if (menuPage_ == nullptr) ToggleMenu();
 }
 
-void CGameScreen::OpenPauseMenu() {
+CWidget* OpenBoardMenuPage(CGameApp& app, CWidget& board, int table) {
   const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
-  if (hooks.createMenuPage == nullptr || menuPage_ != nullptr) return;
-  menuPage_ = hooks.createMenuPage(*app_, *this, kBoardPausePage);
-  if (menuPage_ == nullptr) return;
-  app_->UpdateMuteAllLabel(menuPage_);
-  if (CWidget* item = menuPage_->FindChildById(kItemContinue)) menuPage_->SetFocus(item);
+  CWidget* page = hooks.createMenuPage != nullptr ? hooks.createMenuPage(app, board, table) : nullptr;
+  if (page == nullptr) return nullptr;
+  if (table == kBoardPausePage) {
+    app.UpdateMuteAllLabel(page);
+    if (CWidget* item = page->FindChildById(kItemContinue)) page->SetFocus(item);
+  } else {
+    app.FillSoundOptions(page);
+  }
+  return page;
+}
+
+void CGameScreen::OpenPauseMenu() {
+  if (menuPage_ == nullptr) menuPage_ = OpenBoardMenuPage(*app_, *this, kBoardPausePage);
 }
 
 void CGameScreen::OpenAudioMenu() {
-  const BoardScreenHooks& hooks = InstalledBoardScreenHooks();
-  if (hooks.createMenuPage == nullptr || menuPage_ != nullptr) return;
-  menuPage_ = hooks.createMenuPage(*app_, *this, kBoardAudioPage);
-  if (menuPage_ != nullptr) app_->FillSoundOptions(menuPage_);
+  if (menuPage_ == nullptr) menuPage_ = OpenBoardMenuPage(*app_, *this, kBoardAudioPage);
 }
 
 void CGameScreen::CloseMenuPage() { DeleteChildWidget(menuPage_); }

@@ -44,6 +44,11 @@ struct BoardScreenHooks {
 };
 BoardScreenHooks& InstalledBoardScreenHooks();
 void ResetBoardScreenHooks();
+// A page of the in-game menu table as the board's child, its sound settings filled in
+// and, on the pause page, the continue item focused; null without one.
+CWidget* OpenBoardMenuPage(CGameApp& app, CWidget& board, int table);
+// One of the game's sounds through the application's sound table; nothing without it.
+void PlaySoundOf(CGameApp* app, int soundId);
 
 class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, public CTimeLowListener {
  public:
