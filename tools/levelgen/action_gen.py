@@ -21,6 +21,8 @@ ROWS, COLUMNS = 12, 10
 WORLDS = ['wood', 'fire', 'water', 'metal', 'aether']
 STAGES = 26
 BONUS_STAGES = [5, 10, 15, 20, 25]
+# The first Action level shows how rows come in and what the Push button does.
+INTROS = {(1, 1): ['intro_new_row.txt', 'intro_push.txt']}
 SECONDS_PER_MOVE = 2.2   # 66 ticks at 33 a second, and a little for the fall and the closing columns
 SETTLE_SECONDS = 6       # fade-in, the last removals and the closing columns
 
@@ -96,6 +98,8 @@ def section_text(w, stage):
         lines.append('%s = %s' % (key, fmt(p[key])))
     lines.append('RowsToSpawn = %d' % rows_for(w, k))
     lines.append('SpawnTime = %s' % fmt(spawn_time_for(w, k)))
+    for key, script in zip(['intro', 'intro2', 'intro3'], INTROS.get((w, stage), [])):
+        lines.append('%s = "%s"' % (key, script))
     return '\n'.join(lines) + '\n'
 
 
