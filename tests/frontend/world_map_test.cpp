@@ -70,9 +70,8 @@ class WorldMapTest : public RealGameFixture {
     switch (number) {
       case kCutsceneForest1:
       case kCutsceneForest3:
-        return "cutscenes\\_pak_story_bg1";
       case kCutsceneForestFinal:
-        return "cutscenes\\_pak_story_bg2";
+        return "worlds\\_pak_worlds_bg";
       default: return "";
     }
   }

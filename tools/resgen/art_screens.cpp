@@ -183,7 +183,7 @@ void PaintLogo(CCanvas& canvas, const CPaintJob& job) {
   cairo_fill(cr);
   if (word == "developed") {
     canvas.Title("developed by", w / 2, h * 0.3, h * 0.26, w * 0.9, Rgb(255, 255, 255), Rgb(220, 220, 220), "sans");
-    canvas.Title("Harvaki", w / 2, h * 0.68, h * 0.42, w * 0.9, Rgb(255, 240, 190), Rgb(250, 170, 60));
+    canvas.Title("Quorl project", w / 2, h * 0.68, h * 0.42, w * 0.9, Rgb(255, 240, 190), Rgb(250, 170, 60));
     return;
   }
   std::string name = word;
