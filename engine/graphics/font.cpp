@@ -1,6 +1,7 @@
 #include "engine/graphics/font.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -108,10 +109,38 @@ bool CFont::Load(const char* sheetName) {
   }
   if (!opened) return false;
   stream.Seek(0, kSeekFromStart);
+  const int records = stream.Size() / kRecordSize;
   ReadMetrics(stream);
-  ComputeLayout();
   stream.Close();
+  // Empty or out-of-range metrics would draw garbled text: refuse them, naming the file.
+  if (records == 0) {
+    std::fprintf(stderr, "quorl: font metrics %s are empty\n", metricsName.Text());
+    return false;
+  }
+  const int bad = FirstMetricsOutOfRange();
+  if (bad >= 0) {
+    std::fprintf(stderr, "quorl: font metrics %s are out of range at character %d\n", metricsName.Text(), bad);
+    return false;
+  }
+  if (records < kRecordCount) {
+    std::fprintf(stderr, "quorl: font metrics %s hold %d of %d characters; the rest stay empty\n",
+                 metricsName.Text(), records, kRecordCount);
+  }
+  ComputeLayout();
   return true;
+}
+
+int CFont::FirstMetricsOutOfRange() const {
+  const std::int32_t maxImage = 4 * (sheetWidth_ / kSheetColumns);
+  const std::int32_t maxOffset = 4 * std::max(sheetWidth_, 1);
+  for (int c = kFirstChar; c < kCharCount; ++c) {
+    const CharMetrics& m = metrics_[c];
+    if (m.m0 < -maxOffset || m.m0 > maxOffset || m.m1 < 0 || m.m1 > maxImage || m.m2 < -maxOffset ||
+        m.m2 > maxOffset) {
+      return c;
+    }
+  }
+  return -1;
 }
 
 bool CFont::ReadMetrics(CStream& stream) {

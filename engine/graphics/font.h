@@ -108,6 +108,8 @@ class CFont {
                                      const FontClip*);
 
   void ComputeLayout();
+  // The first character whose metrics lie outside the sheet, or -1.
+  int FirstMetricsOutOfRange() const;
   // Character-by-character decoration, shared by the drawers of the other depths.
   void DrawDecoratedByChar(CharRoutine drawChar, CSurface* surface, int x, int y,
                            const char* text, int r, int g, int b, int style, int alpha,

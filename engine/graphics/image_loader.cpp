@@ -87,11 +87,8 @@ boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   int count = source->stream->Read(source->buffer, kJpegInputBufferSize);
   if (count <= 0) {
     if (source->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    // A truncated file is finished with an end-of-image code and decodes as far as it goes.
-    source->buffer[0] = 0xFF;
-    source->buffer[1] = JPEG_EOI;
-    count = 2;
+    // A cut file is a failed load: half a picture drawn grey is worse than none.
+    ERREXIT(cinfo, JERR_INPUT_EOF);
   }
   source->pub.next_input_byte = source->buffer;
   source->pub.bytes_in_buffer = static_cast<std::size_t>(count);
@@ -362,7 +359,11 @@ CSurface* LoadWith(CApplication* app, const char* path, CSurface* surface, Decod
   }
   CMemoryStream stream(app);
   bool ok = stream.Open(app, CString(path), kStreamRead);
-  if (ok) ok = decode(app, stream, surface);
+  if (ok) {
+    ok = decode(app, stream, surface);
+    // A missing file is the caller's to judge; one that is there but unreadable is damage.
+    if (!ok) std::fprintf(stderr, "quorl: picture %s is damaged, cut short or does not fit\n", path);
+  }
   stream.Close();
   if (!ok) {
     if (madeHere) delete surface;

@@ -126,6 +126,25 @@ bool ParseLevelKey(QuestLevel& level, const CString& key, const CString& value) 
   return true;
 }
 
+namespace {
+
+// The board file through ReadBoardFile; a board without a goal cell would count as
+// finished the moment it starts (an empty or foreign file), so it is refused by name.
+bool ReadQuestBoard(CStream& stream, QuestLevel& level) {
+  // A refused line has been reported by name already.
+  if (!ReadBoardFile(stream, level.board)) return false;
+  for (int row = 0; row < kBoardRows; ++row) {
+    for (int column = 0; column < kBoardColumns; ++column) {
+      const BoardCell& cell = level.board.Cell(row, column);
+      if (cell.kind == kCellQuorl && cell.layers > 0) return true;
+    }
+  }
+  std::fprintf(stderr, "quorl: board file %s holds no goal cells\n", level.board.fileName.Text());
+  return false;
+}
+
+}  // namespace
+
 void ReadLevelSection(CStream& stream, QuestLevel& level) {
   while (!level.sectionDone) {
     CString line = ReadTextLine(stream);
@@ -193,7 +212,7 @@ bool LoadQuestLevel(CApplication* application, int world, int stage, QuestLevel&
     delete stream;
     return false;
   }
-  const bool boardRead = ReadBoardFile(*stream, level.board);
+  const bool boardRead = ReadQuestBoard(*stream, level);
   stream->Close();
   if (!boardRead) {
     delete stream;

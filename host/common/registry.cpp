@@ -145,6 +145,8 @@ void LoadRegistry(const HostConfig& config) {
   if (!file) return;  // no file yet: nothing has been written
   std::string line;
   int number = 0;
+  int damaged = 0;
+  int firstDamaged = 0;
   std::size_t total = 0;
   while (std::getline(file, line)) {
     ++number;
@@ -159,10 +161,18 @@ void LoadRegistry(const HostConfig& config) {
     std::string value;
     std::string text;
     if (!SplitLine(line, &key, &value, &text)) {
-      std::fprintf(stderr, "quorl: %s line %d is not key, value and text; ignored\n", registry.path.c_str(), number);
+      if (damaged++ == 0) firstDamaged = number;
       continue;
     }
     registry.values[{Lowered(key), Lowered(value)}] = line;
+  }
+  // One line however damaged the file: a warning a line drowns everything else.
+  if (damaged == 1) {
+    std::fprintf(stderr, "quorl: %s line %d is not key, value and text; ignored\n", registry.path.c_str(),
+                 firstDamaged);
+  } else if (damaged > 1) {
+    std::fprintf(stderr, "quorl: %s has %d lines that are not key, value and text, the first line %d; ignored\n",
+                 registry.path.c_str(), damaged, firstDamaged);
   }
 }
 

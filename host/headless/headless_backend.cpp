@@ -2,6 +2,7 @@
 // frames go to PNG files.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -57,6 +58,12 @@ class CHeadlessBackend : public CBackend {
 
 bool CHeadlessBackend::Start() {
   if (!config_.scriptPath.empty()) {
+    // A folder opens like an empty file and would give a run with no input.
+    std::error_code unreadable;
+    if (std::filesystem::is_directory(config_.scriptPath, unreadable)) {
+      std::fprintf(stderr, "quorl: the script %s is a folder, not a file\n", config_.scriptPath.c_str());
+      return false;
+    }
     std::ifstream file(config_.scriptPath, std::ios::binary);
     if (!file) {
       std::fprintf(stderr, "quorl: the script %s cannot be read\n", config_.scriptPath.c_str());

@@ -241,32 +241,38 @@ TEST_F(FontTest, TheMetricsFileIsFoundUnderEitherName) {
   EXPECT_TRUE(shortName.Load("ab"));
 }
 
-TEST_F(FontTest, ShortAndHostileMetricsFilesAreHeldToTheSheet) {
+TEST_F(FontTest, ShortMetricsFilesKeepTheRestEmpty) {
   CFont shortFile(&app);
   app.Pak().Put("ui\\Short.jpg", SheetJpeg());
   app.Pak().Put("ui\\Short.fdb", MetricsFile({}, 10));
   ASSERT_TRUE(shortFile.Load("ui\\Short.jpg"));
   EXPECT_EQ(shortFile.Advance(32 + 9), 7);
   EXPECT_EQ(shortFile.Advance(32 + 10), 0);
+}
 
-  CFont hostile(&app);
-  app.Pak().Put("ui\\Hostile.jpg", SheetJpeg());
-  app.Pak().Put("ui\\Hostile.fdb",
-                MetricsFile({{'A', {0, 0xFFFFFFF0u, 0}}, {'B', {-2000000000, 8, 2000000000}},
-                             {0xFF, {100000, 100000, -7}}}));
-  ASSERT_TRUE(hostile.Load("ui\\Hostile.jpg"));
-  auto s = MakeSurface(200, 12);
-  hostile.DrawString(s.get(), 0, 0, "A\xFF" "B", 255, 255, 255, kTextPlain, 255);
-  // No image is wider than its cell.
-  const std::vector<int> inked = Inked(*s, 3);
-  ASSERT_FALSE(inked.empty());
-  EXPECT_LE(inked.back() - inked.front(), 200);
-  int run = 1;
-  for (std::size_t i = 1; i < inked.size(); ++i) {
-    run = inked[i] == inked[i - 1] + 1 ? run + 1 : 1;
-    EXPECT_LE(run, 2 * kCellW);
+// Metrics that would garble the text fail the load with a message naming the file.
+TEST_F(FontTest, EmptyAndOutOfRangeMetricsFilesAreRefusedByName) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> metrics;
+  };
+  const Case cases[] = {
+      {"Empty", {}},
+      {"Wide", MetricsFile({{'A', {0, 0xFFFFFFF0u, 0}}})},
+      {"FarLeft", MetricsFile({{'B', {-2000000000, 8, 0}}})},
+      {"FarGap", MetricsFile({{0xFF, {0, 8, 2000000000}}})},
+  };
+  for (const Case& c : cases) {
+    const std::string sheet = std::string("ui\\") + c.name + ".jpg";
+    const std::string metrics = std::string("ui\\") + c.name + ".fdb";
+    app.Pak().Put(sheet, SheetJpeg());
+    app.Pak().Put(metrics, c.metrics);
+    CFont font(&app);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(font.Load(sheet.c_str())) << c.name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(metrics), std::string::npos) << c.name << ": " << said;
   }
-  EXPECT_GT(hostile.TextWidth("A\xFF" "B"), -100000);
 }
 
 }  // namespace

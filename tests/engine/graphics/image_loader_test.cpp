@@ -130,7 +130,7 @@ TEST_F(ImageLoaderTest, BrokenAndRefusedJpegsGiveNull) {
   EXPECT_EQ(LoadJpegImage(nullptr, "bad\\cmyk.jpg", nullptr), nullptr);
 }
 
-TEST_F(ImageLoaderTest, ATruncatedJpegDecodesAsFarAsItsDataGoes) {
+TEST_F(ImageLoaderTest, ATruncatedJpegIsAFailedLoadNamingTheFile) {
   // Flat rows on top, busy ones below, so the entropy-coded data has some length.
   CTestSequence seq(5);
   auto picture = MakePicture(16, 64, [&seq](int, int y) {
@@ -144,11 +144,16 @@ TEST_F(ImageLoaderTest, ATruncatedJpegDecodesAsFarAsItsDataGoes) {
   ASSERT_LT(scan + 1, bytes.size());
   bytes.resize(scan + (bytes.size() - scan) / 2);
   Put("cut.jpg", bytes);
-  auto s = Owned(LoadJpegImage(&app, "cut.jpg", nullptr));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Width(), 16);
-  EXPECT_EQ(s->Height(), 64);
-  EXPECT_TRUE(Near565(GetPixel(*s, 5, 3), 240, 240, 240));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadJpegImage(&app, "cut.jpg", nullptr), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cut.jpg"), std::string::npos);
+  // A caller's surface keeps no half picture either.
+  CSurface* given = app.CreateSurface();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadJpegMask(&app, "cut.jpg", given), nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(given->Alpha(), nullptr);
+  delete given;
 }
 
 TEST_F(ImageLoaderTest, TheAlphaCompanionGivesTheJpegItsAlphaPlane) {

@@ -398,4 +398,28 @@ TEST(QuestLevel, LoadsThroughTheApplicationsArchives) {
   EXPECT_FALSE(LoadQuestLevel(nullptr, 1, 7, level));
 }
 
+// A board without a goal cell would be finished at once with score 0: refused by name.
+TEST(QuestLevel, BoardFilesWithoutGoalCellsFailTheLoadByName) {
+  struct Case {
+    const char* name;
+    std::string board;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"random", std::string("\x9f\x02zq\xff\n=:\x01\x80", 10)},
+      {"no goal cell", BoardText(1, 3, {"n10n10n21"})},
+      {"goal already cracked", BoardText(1, 2, {"g01n10"})},
+  };
+  for (const Case& c : cases) {
+    CLevelTestApp app;
+    app.pak->Put("Levels\\1-07_wood.txt", c.board);
+    app.pak->Put("Levels\\levels1.txt", std::string(kSection) + "stones = 1 1\n");
+    QuestLevel level;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadQuestLevel(&app, 1, 7, level)) << c.name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Levels\\1-07_wood.txt"), std::string::npos) << c.name << ": " << said;
+  }
+}
+
 }  // namespace

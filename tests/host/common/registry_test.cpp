@@ -1,5 +1,6 @@
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -80,6 +81,24 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedNotFatal) {
   EXPECT_EQ(std::u16string(buffer), u"good");
   bytes = sizeof buffer;
   EXPECT_EQ(host::ReadRegistryString(u"K", u"W", buffer, &bytes), host::kRegistryNotFound);
+}
+
+TEST_F(RegistryTest, AManyTimesDamagedFileIsReportedInOneLine) {
+  std::filesystem::create_directories(temp_ + "/config/quorl");
+  {
+    std::ofstream file(temp_ + "/config/quorl/registry.txt");
+    file << "K\tV\tgood\n";
+    for (int i = 0; i < 5000; ++i) file << "junk " << i << "\n";
+  }
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(Start());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("registry.txt has 5000 lines"), std::string::npos) << said;
+  EXPECT_NE(said.find("first line 2"), std::string::npos) << said;
+  char16_t buffer[16] = {};
+  std::uint32_t bytes = sizeof buffer;
+  EXPECT_EQ(host::ReadRegistryString(u"K", u"V", buffer, &bytes), host::kRegistryOk);
 }
 
 }  // namespace

@@ -108,6 +108,12 @@ TEST_F(HeadlessBackendTest, MalformedScriptRefusesToStart) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(Start());
   ::testing::internal::GetCapturedStderr();
+  // A folder opens like an empty script; the run must not go on without its input.
+  config_.scriptPath = temp_;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Start());
+  const std::string folder = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(folder.find(temp_ + " is a folder"), std::string::npos) << folder;
 }
 
 struct Png {

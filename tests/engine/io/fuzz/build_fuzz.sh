@@ -1,15 +1,19 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and runs each for a bounded number of inputs:
 # build_fuzz.sh OUT_DIR [RUNS [TARGET...]]. Targets: pak_archive save_archive
-# cutscene_script popup_script action_level quest_state pattern_section (default: all). Exit status 0
-# when every run was clean.
+# cutscene_script popup_script action_level quest_state pattern_section, and the loaders that go
+# through the whole game: options quest_level text_file language font_metrics
+# jpeg_image png_image ogg_sound music_module input_script registry (default: all).
+# Exit status 0 when every run was clean.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
 out=${1:?output folder}
 runs=${2:-200000}
 shift 2 2>/dev/null || shift $#
-targets=${*:-pak_archive save_archive cutscene_script popup_script action_level quest_state pattern_section}
+whole_game="options quest_level text_file language font_metrics jpeg_image png_image ogg_sound music_module
+  input_script registry"
+targets=${*:-pak_archive save_archive cutscene_script popup_script action_level quest_state pattern_section $whole_game}
 cxx="clang++"
 command -v ccache >/dev/null 2>&1 && cxx="ccache clang++"
 flags="-std=c++20 -g -O1 -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -I$root"
@@ -17,6 +21,7 @@ io="$root/engine/io/*.cpp $root/host/common/files.cpp $root/host/common/text.cpp
 
 # The whole game and its host in objects of their own (the board state needs them all).
 build_game() {
+  [ -n "${game_objects:-}" ] && return 0
   mkdir -p "$out/obj"
   pkgs="sdl2 libxmp vorbisidec libpng zlib"
   sources=$(ls "$root"/engine/*/*.cpp "$root"/game/*/*.cpp "$root"/host/common/*.cpp "$root"/host/headless/*.cpp \
@@ -55,13 +60,23 @@ for target in $targets; do
     quest_state)
       build_game
       parts="$game_objects" ; libs="$game_libs" ; max_len=16384 ; quiet="-close_fd_mask=2" ;;
+    options|quest_level|text_file|language|font_metrics|jpeg_image|png_image|ogg_sound|music_module|input_script|registry)
+      build_game
+      # Test helpers (the in-memory archive, picture writers) come from tests/.
+      parts="-I$root/tests $(pkg-config --cflags sdl2) $game_objects" ; libs="$game_libs" ; quiet="-close_fd_mask=2" ;;
     *) echo "unknown fuzz target $target" >&2; exit 2 ;;
   esac
   mkdir -p "$out/corpus-$target"
   # shellcheck disable=SC2086
   $cxx $flags -fsanitize=fuzzer "$here/${target}_fuzz.cpp" $parts $libs -o "$out/${target}_fuzz"
+  if [ $target = ogg_sound ] && [ ! -f "$out/corpus-$target/mono.ogg" ]; then
+    # Real Ogg files to start from, made by the tests' own encoder.
+    # shellcheck disable=SC2046
+    c++ -std=c++20 -O1 "$root/tests/engine/sound/ogg_fixture_maker.cpp" $(pkg-config --cflags --libs vorbisenc vorbis ogg) \
+      -o "$out/ogg_fixture_maker" && "$out/ogg_fixture_maker" "$out/corpus-$target" || true
+  fi
   echo "== $target"
   # shellcheck disable=SC2086
-  QUORL_FUZZ_SEEDS="$out/corpus-$target" "$out/${target}_fuzz" -runs="$runs" -max_len="$max_len" \
+  QUORL_FUZZ_SEEDS="$out/corpus-$target" SDL_AUDIODRIVER=dummy "$out/${target}_fuzz" -runs="$runs" -max_len="$max_len" \
     -seed=1 -print_final_stats=1 -artifact_prefix="$out/" $quiet "$out/corpus-$target"
 done
