@@ -173,6 +173,11 @@ bool DecodeJpeg(JpegJob* job) {
     return false;
   }
   jpeg_read_header(&job->cinfo, TRUE);
+  // Refused before the decoder sets up: a progressive picture keeps all of it in memory.
+  if (!SizeAcceptable(job->cinfo.image_width, job->cinfo.image_height)) {
+    ReleaseJpegJob(job);
+    return false;
+  }
   jpeg_start_decompress(&job->cinfo);
   const int components = job->cinfo.output_components;
   if (!SizeAcceptable(job->cinfo.output_width, job->cinfo.output_height) ||

@@ -102,6 +102,20 @@ TEST_F(ImageLoaderTest, PicturesAreStoredTurnedForTheSurfaceRotation) {
   }
 }
 
+// A small progressive picture whose frame header claims sides of 32752: the decoder
+// would set aside gigabytes before a row is read.
+std::vector<std::uint8_t> HugeProgressiveJpeg() {
+  auto bytes = WriteJpeg(MakePicture(8, 8, Quadrant), {3, 50, true});
+  for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
+      bytes[i + 5] = bytes[i + 7] = 0x7F;
+      bytes[i + 6] = bytes[i + 8] = 0xF0;
+      break;
+    }
+  }
+  return bytes;
+}
+
 TEST_F(ImageLoaderTest, BrokenAndRefusedJpegsGiveNull) {
   auto truncatedHeader = WriteJpeg(MakePicture(16, 16, Quadrant));
   truncatedHeader.resize(20);
@@ -114,6 +128,7 @@ TEST_F(ImageLoaderTest, BrokenAndRefusedJpegsGiveNull) {
       {"header cut short", truncatedHeader},
       {"cmyk", WriteJpeg(MakePicture(8, 8, Quadrant), {4, 90, false})},
       {"wider than allowed", WriteJpeg(MakePicture(kMaxImageSide + 1, 1, Quadrant), {1, 50, false})},
+      {"huge progressive", HugeProgressiveJpeg()},
   };
   for (const Case& c : cases) {
     const std::string member = std::string("bad\\") + c.name + ".jpg";

@@ -77,6 +77,6 @@ for target in $targets; do
   fi
   echo "== $target"
   # shellcheck disable=SC2086
-  QUORL_FUZZ_SEEDS="$out/corpus-$target" SDL_AUDIODRIVER=dummy "$out/${target}_fuzz" -runs="$runs" -max_len="$max_len" \
+  LSAN_OPTIONS="suppressions=$here/lsan.supp" QUORL_FUZZ_SEEDS="$out/corpus-$target" SDL_AUDIODRIVER=dummy "$out/${target}_fuzz" -runs="$runs" -max_len="$max_len" \
     -seed=1 -print_final_stats=1 -artifact_prefix="$out/" $quiet "$out/corpus-$target"
 done

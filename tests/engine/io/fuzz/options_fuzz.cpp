@@ -9,11 +9,11 @@
 
 namespace {
 
-std::vector<std::uint8_t> Image(const COptions& options) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(options.ImageSize()), 0);
-  CByteWriter writer(bytes.data(), bytes.size());
-  options.EncodeImage(writer);
-  return bytes;
+// The file the record writes, through Write as a save does (it seals the checksum).
+std::vector<std::uint8_t> Image(COptions& options) {
+  CMemoryStream stream;
+  if (!stream.Allocate(options.ImageSize()) || !options.Write(stream)) std::abort();
+  return std::vector<std::uint8_t>(stream.Data(), stream.Data() + options.ImageSize());
 }
 
 template <typename Options>
@@ -24,7 +24,7 @@ void Exercise(const std::uint8_t* data, std::size_t size) {
   if (!options.Read(stream)) return;
   const std::vector<std::uint8_t> first = Image(options);
   Options again;
-  if (!again.DecodeImage(CByteReader(first.data(), first.size()))) std::abort();
+  if (!again.DecodeImage(CByteReader(first.data(), first.size()))) std::abort();  // its own file refused
   if (Image(again) != first) std::abort();
 }
 
