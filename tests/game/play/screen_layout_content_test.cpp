@@ -34,6 +34,8 @@ struct ScreenItems {
   std::vector<Box> alone;
   // Pairs of names that the design draws one over the other.
   std::vector<std::pair<std::string, std::string>> stacked;
+  // Pairs (inner, outer): the first is drawn on the second and must stay within it.
+  std::vector<std::pair<std::string, std::string>> inside;
 };
 
 class ScreenLayoutContent : public ResourceBoardFixture {
@@ -175,16 +177,89 @@ class ScreenLayoutContent : public ResourceBoardFixture {
     }
     return items;
   }
+
+  // The main menu's main page: the logos along the bottom edge, the greeting and the
+  // page's six long buttons in their frame.
+  ScreenItems MainMenu() {
+    ScreenItems items;
+    const LayoutMetrics& layout = app->Layout();
+    const int width = app->backBuffer_->Width();
+    const int height = app->backBuffer_->Height();
+    auto& on = items.together;
+    const int inset = layout.Int(201);
+    Box partner = Picture("partner logo", "ui\\_pak_logo_peltrom");
+    partner.x = inset;
+    partner.y = height - inset - partner.h;
+    on.push_back(partner);
+    Box publisher = Picture("publisher logo", "ui\\_pak_logo_quindolve");
+    publisher.x = width - inset - publisher.w;
+    publisher.y = height - inset - publisher.h;
+    on.push_back(publisher);
+    Box developer = Picture("developer logo", "ui\\_pak_developed_harvaki");
+    developer.x = (width - developer.w) / 2;
+    developer.y = height - inset - developer.h;
+    on.push_back(developer);
+    // The longest name a profile may have, in letters of common width.
+    CFont* small = app->SmallFont();
+    if (small != nullptr) {
+      const char* greeting = "Welcome, Maximilian!";
+      on.push_back(Text("greeting", small, greeting, (width - small->TextWidth(greeting)) / 2, layout.Int(200),
+                        app->UiTextStyle()));
+    }
+    const int top = layout.Int(kLayoutFrameCentreY) - layout.Int(kLayoutFrameHeight) / 2;
+    const char* buttons[] = {"Play", "Profiles", "More", "High scores", "Help", "Quit"};
+    for (int row = 0; row < 6; ++row) {
+      Box button = Picture(std::string(buttons[row]) + " button", "ui\\_pak_button_long", 1, 3);
+      button.x = layout.Int(kLayoutFrameCentreX) - layout.Int(kLayoutFrameWidth) / 2 +
+                 ((layout.Int(kLayoutFrameWidth) - button.w) >> 1);
+      button.y = top + layout.Int(109 + row);
+      on.push_back(button);
+    }
+    return items;
+  }
+
+  // The key page's prompt while it waits for a key: the box across the dimmed page and
+  // its three lines on it.
+  ScreenItems KeyPrompt() {
+    ScreenItems items;
+    const LayoutMetrics& layout = app->Layout();
+    CFont* small = app->SmallFont();
+    CLanguageManager* language = app->Language();
+    Box box = Picture("prompt box", "ui\\_pak_edit_bg");
+    box.x = (app->backBuffer_->Width() - box.w) / 2;
+    box.y = layout.Int(267);
+    items.together.push_back(box);
+    if (small == nullptr || language == nullptr) return items;
+    const struct {
+      const char* name;
+      int string;
+      int y;
+    } lines[] = {{"prompt line 1", 106, 264}, {"power-up key name", 104, 265}, {"menu key name", 105, 265},
+                 {"prompt line 3", 107, 266}};
+    for (const auto& line : lines) {
+      const CString text = language->GetString(line.string);
+      Box b = Text(line.name, small, text.Text(), layout.Int(263) - small->TextWidth(text.Text()) / 2,
+                   layout.Int(line.y), app->UiTextStyle());
+      // The two key names take turns on one line.
+      (line.string == 105 ? items.alone : items.together).push_back(b);
+      items.stacked.push_back({line.name, box.name});
+      items.inside.push_back({line.name, box.name});
+    }
+    return items;
+  }
 };
 
 struct ScreenRow {
   const char* name;
   std::function<ScreenItems(ScreenLayoutContent&, int world)> items;
+  bool perWorld = true;
 };
 
 TEST_F(ScreenLayoutContent, EveryPlacedPictureAndLabelFitsOnEveryKindAndWorld) {
   const ScreenRow screens[] = {
       {"Quest board", [](ScreenLayoutContent& t, int world) { return t.QuestBoard(world); }},
+      {"main menu", [](ScreenLayoutContent& t, int) { return t.MainMenu(); }, false},
+      {"key prompt", [](ScreenLayoutContent& t, int) { return t.KeyPrompt(); }, false},
   };
   for (const KindSize& size : kKindSizes) {
     ASSERT_TRUE(MakeApp(size.width, size.height)) << size.name;
@@ -192,8 +267,9 @@ TEST_F(ScreenLayoutContent, EveryPlacedPictureAndLabelFitsOnEveryKindAndWorld) {
     const int width = app->backBuffer_->Width();
     const int height = app->backBuffer_->Height();
     for (const ScreenRow& screen : screens) {
-      for (int world = 1; world <= kQuestWorldCount; ++world) {
-        SCOPED_TRACE(std::string(screen.name) + ", world " + std::to_string(world) + ", " + size.name);
+      for (int world = 1; world <= (screen.perWorld ? kQuestWorldCount : 1); ++world) {
+        SCOPED_TRACE(std::string(screen.name) + (screen.perWorld ? ", world " + std::to_string(world) : "") + ", " +
+                     size.name);
         const ScreenItems items = screen.items(*this, world);
         std::vector<Box> all = items.together;
         all.insert(all.end(), items.alone.begin(), items.alone.end());
@@ -214,6 +290,20 @@ TEST_F(ScreenLayoutContent, EveryPlacedPictureAndLabelFitsOnEveryKindAndWorld) {
             const Box& b = items.together[j];
             EXPECT_FALSE(a.Overlaps(b) && !stacked(a, b)) << Describe(a) << " overlaps " << Describe(b);
           }
+        }
+        auto find = [&](const std::string& name) -> const Box* {
+          for (const Box& b : all) {
+            if (b.name == name) return &b;
+          }
+          return nullptr;
+        };
+        for (const auto& [innerName, outerName] : items.inside) {
+          const Box* inner = find(innerName);
+          const Box* outer = find(outerName);
+          ASSERT_TRUE(inner != nullptr && outer != nullptr) << innerName << " in " << outerName;
+          EXPECT_TRUE(inner->x >= outer->x && inner->y >= outer->y && inner->x + inner->w <= outer->x + outer->w &&
+                      inner->y + inner->h <= outer->y + outer->h)
+              << Describe(*inner) << " runs out of " << Describe(*outer);
         }
       }
     }
