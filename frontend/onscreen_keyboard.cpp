@@ -162,10 +162,12 @@ void COnScreenKeyboard::FocusKey(int index) {
 
 void COnScreenKeyboard::PressKeyForChar(int c) {
   if (c >= 'A' && c <= 'Z') {
+    // A capital typed on a desktop keyboard enters a capital whatever the keys show (the
+    // inverted case read "Ann" as "ann"); the keys then show small letters, as after a
+    // capital entered on screen.
     const bool shown = capitals_;
-    capitals_ = !shown;
-    OnCommand(nullptr, kCmdButtonPressed, kFirstLetterId + (c - 'A'), 0);
-    capitals_ = shown;
+    capitals_ = true;
+    if (!OnCommand(nullptr, kCmdButtonPressed, kFirstLetterId + (c - 'A'), 0)) capitals_ = shown;
     SetLetterCase(capitals_);
     FocusKey(c - 'A');
   } else if (c >= 'a' && c <= 'z') {

@@ -61,7 +61,10 @@ TEST_F(KeyboardTest, TypingSequences) {
   } cases[] = {
       {"small letters start with a capital", "abc", "Abc", false},
       {"a capital typed over small letters enters a capital", "aB", "AB", false},
-      {"a capital typed over capitals enters a small letter", "Bc", "bC", false},
+      {"a capital typed over capitals enters a capital", "Bc", "Bc", false},
+      {"a name typed with its capital stays as typed", "Ann", "Ann", false},
+      {"capitals typed one after another stay capitals", "ANN", "ANN", false},
+      {"a capital refused at ten leaves the case as it was", "abcdefghijK", "Abcdefghij", false},
       {"a space counts as a character", "a b", "A b", false},
       {"the eleventh character is refused", "abcdefghijk", "Abcdefghij", false},
       {"a space is refused at ten too", "abcdefghij ", "Abcdefghij", false},
