@@ -54,7 +54,7 @@ class CApplication : public CWidget {
   bool OnPointer(int x, int y, int type) override;
   bool OnCommand(CWidget* sender, int command, int p1, int p2) override;
 
-  // The 40 operations the application adds, in the design's order.
+  // The 40 operations the application adds.
   virtual bool InitDisplay(int width, int height);
   virtual bool Frame();
   virtual void OnPause() = 0;

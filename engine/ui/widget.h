@@ -65,7 +65,7 @@ class CWidget {
   CWidget(const CWidget&) = delete;
   CWidget& operator=(const CWidget&) = delete;
 
-  // The virtual operations, in the order of the design's table.
+  // The virtual operations every widget can override.
   virtual ~CWidget();
   virtual bool Init();
   virtual int GetKind();

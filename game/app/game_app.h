@@ -178,7 +178,7 @@ class CGameApp : public CApplication {
   // The letterbox bars' pictures; the game's bars are always 0 wide, so nothing loads.
   bool LoadBorderImages();
 
-  // Fields, in the order of the design.
+  // Fields.
   std::int32_t appliedStonesBrightness_ = 0;
   std::int32_t appliedBackgroundBrightness_ = 0;
   CSaveSlots* saveSlots_ = nullptr;

@@ -113,7 +113,7 @@ class CActionScreen : public CGameScreen {
   CWidget* PushButton() const { return pushButton_; }
   CSurface* ComposedBackground() const { return composedBackground_; }
 
-  // Fields the Action board adds, in the order of the design.
+  // Fields the Action board adds.
   std::uint8_t bonus_ = 0;
   std::uint8_t rowVariant_ = kRowVariantPush;
   std::int32_t goldenWeight_ = 0;

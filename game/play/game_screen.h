@@ -174,8 +174,7 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
   CWidget* Popup() const { return popup_; }
   CWidget* MenuButton() const { return menuButton_; }
 
-  // Fields the board screen adds, in the order of the design (the rules' own are in
-  // CMatchingBoard).
+  // Fields the board screen adds (the rules' own are in CMatchingBoard).
   CBoardOutline* outline_ = nullptr;
   CTimerBar* timerBar_ = nullptr;
   CBoardParticles* particles_ = nullptr;

@@ -193,7 +193,7 @@ class CMatchingBoard {
   std::int32_t RowCentre(int row) const { return rowCentres_[row]; }
   int Columns() const { return actionFlag_ != 0 ? kActionColumns : kBoardColumns; }
 
-  // Fields, in the order of the design where it gives one.
+  // Fields.
   std::uint32_t actionFlag_ = 0;
   std::int8_t gameState_ = kGameStatePlay;
   std::int32_t world_ = 0;

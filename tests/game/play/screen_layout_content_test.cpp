@@ -1,6 +1,6 @@
 // Where the generated pictures and the fixed labels land on the real screens: for every
 // display kind and world, every placed picture lies inside the back buffer, no two items
-// shown at once overlap unless the design stacks them, and every label fits its place in
+// shown at once overlap unless the screen stacks them, and every label fits its place in
 // its font. Each screen adds its rows to the table of screens below.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string Describe(const Box& b) {
 struct ScreenItems {
   std::vector<Box> together;
   std::vector<Box> alone;
-  // Pairs of names that the design draws one over the other.
+  // Pairs of names that the screen draws one over the other.
   std::vector<std::pair<std::string, std::string>> stacked;
   // Pairs (inner, outer): the first is drawn on the second and must stay within it.
   std::vector<std::pair<std::string, std::string>> inside;
