@@ -1,0 +1,626 @@
+// Speed and memory of the real game, run on demand (never part of the tests).
+//
+// The parent starts this program again once per measured run, so every run is a fresh
+// process of its own (the engine keeps process-wide state) and its peak memory comes
+// from the kernel's accounting of the child. A child is the real game: the program's
+// own application, screens and the generated archives, headless on the virtual clock,
+// with only Frame() timed and the app folder pointed at the build's archives.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/surface.h"
+#include "engine/platform/display.h"
+#include "engine/platform/shell.h"
+#include "game/app/game_app.h"
+#include "game/app/screen_switcher.h"
+#include "game/play/board_file.h"
+#include "game/play/game_screen.h"
+#include "host/config.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr double kSlowRatio = 20.0;         // the share of frames above this is reported
+constexpr double kOutlierFactor = 4.0;      // a frame this many times the median is named
+constexpr int kMaxNamedFrames = 16;  // half the run's slowest, half the board's
+constexpr int kMemcpyEveryFrames = 25;      // the reference is sampled all through the run
+constexpr int kMemcpyBatch = 5;
+constexpr std::uint32_t kDefaultTapMs = 200;
+
+std::uint64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const double rank = p * static_cast<double>(values.size() - 1);
+  const auto lo = static_cast<std::size_t>(rank);
+  const std::size_t hi = std::min(lo + 1, values.size() - 1);
+  return values[lo] + (values[hi] - values[lo]) * (rank - static_cast<double>(lo));
+}
+
+double Median(std::vector<double> values) { return Percentile(std::move(values), 0.5); }
+
+// Bytes this process has read from files so far (the archives are read on demand).
+std::uint64_t BytesRead() {
+  static int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[512];
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  const char* rchar = std::strstr(text, "rchar:");
+  return rchar != nullptr ? std::strtoull(rchar + 6, nullptr, 10) : 0;
+}
+
+const char* GameStateName(int state) {
+  switch (state) {
+    case kGameStatePlay: return "play";
+    case kGameStateMixer: return "mixer";
+    case kGameStateFadeIn: return "fade-in";
+    case kGameStateWon: return "won";
+    case kGameStateFadeOut: return "fade-out";
+    case kGameStateEnded: return "ended";
+    default: return "state?";
+  }
+}
+
+// ---------------------------------------------------------------- the child
+
+struct ChildOptions {
+  std::string mode = "frames";  // frames | startup
+  int panelWidth = 640;
+  int panelHeight = 480;
+  bool noFrameBuffer = false;
+  bool action = false;
+  int world = 1;
+  int stage = 1;
+  std::uint32_t seed = 1;
+  long long frames = 4000;  // at most; the stage ends the run before
+  std::uint32_t tapMs = kDefaultTapMs;
+  bool virtualClock = true;
+  std::string shotsDir;  // the last frame saved there, to see what the run played
+};
+
+struct FrameRecord {
+  std::uint64_t frameNs = 0;    // Frame(): tick and draw
+  std::uint64_t presentNs = 0;  // the rest of the message that drew it (the copy to the panel)
+  std::uint64_t otherNs = 0;    // messages since the frame before (input, idle timer ticks)
+  std::uint64_t readBytes = 0;  // read from files during Frame()
+  std::uint32_t clockMs = 0;
+  int slot = -1;                // the screen on show after the frame
+  bool newScreen = false;
+  int gameState = -1;           // on a board
+};
+
+std::string gFolder;  // engine form, trailing backslash
+
+class CBenchGameApp : public CGameApp {
+ public:
+  void GetAppFolder(CString& out) override { out = CString(gFolder.c_str()); }
+  bool Frame() override {
+    const std::uint64_t readBefore = BytesRead();
+    CWidget* before = CurrentScreen(nullptr);
+    const std::uint64_t t0 = NowNs();
+    const bool result = CGameApp::Frame();
+    const std::uint64_t t1 = NowNs();
+    FrameRecord record;
+    record.frameNs = t1 - t0;
+    record.clockMs = host::TickCount();
+    CWidget* after = CurrentScreen(&record.slot);
+    record.newScreen = after != before;
+    record.readBytes = BytesRead() - readBefore;
+    if (CWidget* board = CurrentBoardScreen()) record.gameState = static_cast<CGameScreen*>(board)->gameState_;
+    frames.push_back(record);
+    if (record.slot == kSlotMainMenu && mainMenuNs == 0) mainMenuNs = t1;
+    return result;
+  }
+  CWidget* CurrentScreen(int* slot) const {
+    // The loading screen stays beneath what it opened; the screen opened last is on show.
+    for (int s = kScreenSlotCount - 1; s >= 0; --s) {
+      if (s == kSlotLoading) continue;
+      if (Screen(s) != nullptr) {
+        if (slot != nullptr) *slot = s;
+        return Screen(s);
+      }
+    }
+    if (slot != nullptr) *slot = Screen(kSlotLoading) != nullptr ? kSlotLoading : -1;
+    return Screen(kSlotLoading);
+  }
+
+  std::vector<FrameRecord> frames;
+  std::uint64_t mainMenuNs = 0;
+};
+
+CApplication* MakeBenchApp() { return new (std::nothrow) CBenchGameApp(); }
+
+CBenchGameApp* App() { return static_cast<CBenchGameApp*>(Engine().application); }
+
+// A board cell's centre on the panel: the engine turns and halves stylus points on
+// their way in, so the tap takes the opposite way.
+std::intptr_t PanelPoint(const CApplication& app, int lx, int ly) {
+  int x = lx;
+  int y = ly;
+  if (app.orientation_ == kOrientationLandscape1) {
+    x = ly;
+    y = app.displayHeight_ - 1 - lx;
+  } else if (app.orientation_ == kOrientationLandscape2) {
+    y = lx;
+    x = app.displayWidth_ - 1 - ly;
+  }
+  x <<= Display().pointerShift;
+  y <<= Display().pointerShift;
+  return static_cast<std::intptr_t>(static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(y) << 16));
+}
+
+// The fixed tap script: every tapMs of game time one board cell, from a fixed sequence.
+class CTapScript {
+ public:
+  explicit CTapScript(std::uint32_t every) : every_(every) {}
+  void Step(CBenchGameApp& app) {
+    CWidget* widget = app.CurrentBoardScreen();
+    if (widget == nullptr) return;
+    const std::uint32_t now = host::TickCount();
+    if (next_ == 0) next_ = now + every_;
+    if (now < next_) return;
+    next_ += every_;
+    auto* board = static_cast<CGameScreen*>(widget);
+    state_ = state_ * 1103515245u + 12345u;
+    const int column = static_cast<int>((state_ >> 16) % static_cast<std::uint32_t>(board->Columns()));
+    const int row = static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(kBoardRows));
+    const int x = board->boardX_ + column * board->cellWidth_ + board->cellWidth_ / 2;
+    const int y = board->boardY_ + row * board->cellHeight_ + board->cellHeight_ / 2;
+    const std::intptr_t point = PanelPoint(app, x, y);
+    host::testing::InjectMessage(host::kMsgStylusDown, 0, point);
+    host::testing::InjectMessage(host::kMsgStylusUp, 0, point);
+    ++taps_;
+  }
+  int Taps() const { return taps_; }
+
+ private:
+  std::uint32_t every_;
+  std::uint32_t next_ = 0;
+  std::uint32_t state_ = 12345u;
+  int taps_ = 0;
+};
+
+std::string Describe(const FrameRecord& f) {
+  std::string text = ScreenSlotName(f.slot);
+  if (f.newScreen) text += " (screen set up)";
+  if (f.gameState >= 0) text += std::string(", board ") + GameStateName(f.gameState);
+  if (f.readBytes >= 4096) text += ", read " + std::to_string(f.readBytes / 1024) + " KB of the archives";
+  return text;
+}
+
+void PrintStats(const char* name, const std::vector<double>& ratios) {
+  const auto slow = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > kSlowRatio; });
+  std::printf("  %-34s frames %5zu  median %6.2fx  p99 %7.2fx  above %.0fx %5.2f%%\n", name, ratios.size(),
+              Median(ratios), Percentile(ratios, 0.99), kSlowRatio,
+              ratios.empty() ? 0.0 : 100.0 * static_cast<double>(slow) / static_cast<double>(ratios.size()));
+}
+
+int RunChild(const ChildOptions& options) {
+  const std::string temp = [] {
+    char pattern[] = "/tmp/quorl-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return std::string(made != nullptr ? made : "/tmp");
+  }();
+  // Saves, the instance lock and the registry stay in this run's own folder.
+  setenv("XDG_DATA_HOME", temp.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", temp.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", temp.c_str(), 1);
+
+  host::HostConfig config;
+  config.backend = host::BackendKind::kHeadless;
+  config.virtualClock = options.virtualClock;
+  config.seedGiven = true;
+  config.seed = options.seed;
+  config.device.panelWidth = options.panelWidth;
+  config.device.panelHeight = options.panelHeight;
+  config.device.rawFrameBuffer = !options.noFrameBuffer;
+  config.keepTestRecords = false;
+  config.registryPath = temp + "/registry.txt";
+  config.resources = ProgramResourceSection();
+  config.shotsDir = options.shotsDir;
+  if (options.mode == "frames") {
+    config.warpWorld = options.world;
+    config.warpStage = options.stage;
+    config.warpAction = options.action;
+    config.frames = options.frames;
+  }
+  if (!host::Startup(config)) {
+    std::fprintf(stderr, "play_benchmark: the host could not start\n");
+    return 1;
+  }
+  if (!EngineStart(host::ProgramInstance(), host::kShowNormal, MakeBenchApp)) {
+    std::fprintf(stderr, "play_benchmark: the game did not start\n");
+    host::Shutdown();
+    return 1;
+  }
+  CBenchGameApp& app = *App();
+  CTapScript taps(options.tapMs);
+  std::vector<double> memcpyNs;
+  std::vector<std::uint8_t> copy;
+  std::uint64_t otherNs = 0;
+  int exitCode = 0;
+  bool running = true;
+  bool boardSeen = false;
+  while (running) {
+    const std::size_t framesBefore = app.frames.size();
+    const std::uint64_t t0 = NowNs();
+    running = EnginePumpOne(&exitCode);
+    const std::uint64_t spent = NowNs() - t0;
+    if (app.frames.size() == framesBefore) {
+      otherNs += spent;
+    } else {
+      FrameRecord& f = app.frames.back();
+      f.presentNs = spent > f.frameNs ? spent - f.frameNs : 0;
+      f.otherNs = otherNs;
+      otherNs = 0;
+      if (app.frames.size() % kMemcpyEveryFrames == 1 && app.backBuffer_ != nullptr &&
+          app.backBuffer_->Pixels() != nullptr) {
+        const std::size_t bytes = static_cast<std::size_t>(app.backBuffer_->Width()) * app.backBuffer_->Height() * 2;
+        copy.resize(bytes);
+        for (int i = 0; i < kMemcpyBatch; ++i) {
+          const std::uint64_t c0 = NowNs();
+          std::memcpy(copy.data(), app.backBuffer_->Pixels(), bytes);
+          asm volatile("" : : "r"(copy.data()) : "memory");
+          memcpyNs.push_back(static_cast<double>(NowNs() - c0));
+        }
+      }
+      // The run is the one stage: it ends with the first frame after the board has gone.
+      if (app.CurrentBoardScreen() != nullptr) {
+        boardSeen = true;
+      } else if (boardSeen && options.mode == "frames") {
+        app.quit_ = true;
+      }
+      if (options.mode == "startup" && app.mainMenuNs != 0) {
+        std::printf("MAINMENU %llu\n", static_cast<unsigned long long>(app.mainMenuNs));
+        std::fflush(stdout);
+        app.quit_ = true;
+      }
+    }
+    if (running && options.mode == "frames") taps.Step(app);
+  }
+  const int backWidth = app.backBuffer_ != nullptr ? app.backBuffer_->Width() : 0;
+  const int backHeight = app.backBuffer_ != nullptr ? app.backBuffer_->Height() : 0;
+  const int kind = app.displayKind_;
+  std::vector<FrameRecord> frames = std::move(app.frames);
+  EngineShutdown();
+  host::Shutdown();
+  std::string removeCommand = "rm -rf '" + temp + "'";
+  if (temp.rfind("/tmp/quorl-bench-", 0) == 0 && std::system(removeCommand.c_str()) != 0) {
+    std::fprintf(stderr, "play_benchmark: %s was left behind\n", temp.c_str());
+  }
+  if (options.mode != "frames") return exitCode;
+
+  const double memcpyMedian = Median(memcpyNs);
+  std::vector<double> all, stage;
+  for (const FrameRecord& f : frames) {
+    const double ratio = memcpyMedian > 0 ? static_cast<double>(f.frameNs) / memcpyMedian : 0.0;
+    all.push_back(ratio);
+    if (f.gameState >= 0 && !f.newScreen) stage.push_back(ratio);
+  }
+  std::printf("panel %dx%d%s, back buffer %dx%d, display kind %d, %s world %d stage %d, seed %u, %d taps\n",
+              options.panelWidth, options.panelHeight, options.noFrameBuffer ? " --no-framebuffer" : "", backWidth,
+              backHeight, kind, options.action ? "Action" : "Quest", options.world, options.stage, options.seed,
+              taps.Taps());
+  std::printf("  memcpy of the back buffer: median %.1f us over %zu copies\n", memcpyMedian / 1000.0,
+              memcpyNs.size());
+  std::map<std::string, int> states;
+  for (const FrameRecord& f : frames) ++states[f.gameState >= 0 ? GameStateName(f.gameState) : ScreenSlotName(f.slot)];
+  std::printf("  frames by what was on show:");
+  for (const auto& [name, count] : states) std::printf(" %s %d;", name.c_str(), count);
+  std::printf("\n");
+  PrintStats("every frame (tick + draw)", all);
+  PrintStats("the board on screen, set-up left out", stage);
+
+  // The frames much slower than the rest, named: the slowest of the whole run, then the
+  // slowest while the board was on show (a picture reloaded mid-stage shows up there).
+  const double median = Median(all);
+  auto slowOnes = [&](bool boardOnly) {
+    std::vector<std::size_t> named;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (boardOnly && (frames[i].gameState < 0 || frames[i].newScreen)) continue;
+      if (all[i] > kSlowRatio || all[i] > kOutlierFactor * median) named.push_back(i);
+    }
+    std::sort(named.begin(), named.end(), [&](std::size_t a, std::size_t b) { return all[a] > all[b]; });
+    return named;
+  };
+  auto printFrames = [&](const std::vector<std::size_t>& named) {
+    for (std::size_t k = 0; k < named.size() && k < static_cast<std::size_t>(kMaxNamedFrames / 2); ++k) {
+      const FrameRecord& f = frames[named[k]];
+      std::printf("    frame %5zu at %6u ms: %8.1fx (%6.2f ms; present %.2f ms, before it %.2f ms) %s\n",
+                  named[k] + 1, f.clockMs, all[named[k]], f.frameNs / 1e6, f.presentNs / 1e6, f.otherNs / 1e6,
+                  Describe(f).c_str());
+    }
+  };
+  const std::vector<std::size_t> slowAllFrames = slowOnes(false);
+  std::printf("  %zu frames above %.0fx or %.0f times the median; the slowest:\n", slowAllFrames.size(), kSlowRatio,
+              kOutlierFactor);
+  printFrames(slowAllFrames);
+  const std::vector<std::size_t> slowBoardFrames = slowOnes(true);
+  std::printf("  of them %zu while the board was on show; the slowest:\n", slowBoardFrames.size());
+  printFrames(slowBoardFrames);
+  double loadingMs = 0;
+  int loadingFrames = 0;
+  for (const FrameRecord& f : frames) {
+    if (f.slot != kSlotLoading) continue;
+    loadingMs += f.frameNs / 1e6;
+    ++loadingFrames;
+  }
+  std::printf("  loading screen: %d frames, %.1f ms of work in all\n", loadingFrames, loadingMs);
+  std::uint64_t worstOther = 0;
+  std::size_t worstOtherAt = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].otherNs > worstOther) {
+      worstOther = frames[i].otherNs;
+      worstOtherAt = i;
+    }
+  }
+  if (!frames.empty()) {
+    std::printf("  longest stretch between two frames (input, timers): %.2f ms before frame %zu (%.1fx)\n",
+                worstOther / 1e6, worstOtherAt + 1, memcpyMedian > 0 ? worstOther / memcpyMedian : 0.0);
+  }
+  const auto slowAll = std::count_if(all.begin(), all.end(), [](double r) { return r > kSlowRatio; });
+  const auto slowStage = std::count_if(stage.begin(), stage.end(), [](double r) { return r > kSlowRatio; });
+  std::printf("RESULT kind=%d memcpy_us=%.2f median=%.3f p99=%.3f slow=%.3f stage_median=%.3f stage_p99=%.3f "
+              "stage_slow=%.3f\n",
+              kind, memcpyMedian / 1000.0, Median(all), Percentile(all, 0.99),
+              all.empty() ? 0.0 : 100.0 * static_cast<double>(slowAll) / static_cast<double>(all.size()),
+              Median(stage), Percentile(stage, 0.99),
+              stage.empty() ? 0.0 : 100.0 * static_cast<double>(slowStage) / static_cast<double>(stage.size()));
+  return exitCode;
+}
+
+// ---------------------------------------------------------------- the parent
+
+struct ChildResult {
+  bool ok = false;
+  std::string out;
+  std::uint64_t startNs = 0;
+  std::uint64_t endNs = 0;
+  long maxRssKb = 0;
+};
+
+ChildResult StartChild(const std::vector<std::string>& args) {
+  ChildResult result;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return result;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  result.startNs = NowNs();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  if (pid < 0) {
+    close(pipeFds[0]);
+    return result;
+  }
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.endNs = NowNs();
+  result.maxRssKb = usage.ru_maxrss;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+std::map<std::string, double> ParseResult(const std::string& out) {
+  std::map<std::string, double> values;
+  const std::size_t at = out.find("RESULT ");
+  if (at == std::string::npos) return values;
+  const std::string line = out.substr(at + 7, out.find('\n', at) - at - 7);
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const std::size_t end = std::min(line.find(' ', pos), line.size());
+    const std::string item = line.substr(pos, end - pos);
+    const std::size_t eq = item.find('=');
+    if (eq != std::string::npos) values[item.substr(0, eq)] = std::atof(item.c_str() + eq + 1);
+    pos = end + 1;
+  }
+  return values;
+}
+
+struct FramesCase {
+  const char* panel;
+  bool noFrameBuffer;
+  bool action;
+  int world, stage;
+};
+
+std::vector<std::string> FramesArgs(const FramesCase& c, long long frames, std::uint32_t seed) {
+  std::vector<std::string> args = {"play_benchmark", "--child",  "frames", "--panel", c.panel, "--seed",
+                                   std::to_string(seed), "--frames", std::to_string(frames)};
+  if (c.noFrameBuffer) args.push_back("--no-framebuffer");
+  args.push_back(c.action ? "--warp-action" : "--warp");
+  args.push_back(std::to_string(c.world));
+  args.push_back(std::to_string(c.stage));
+  return args;
+}
+
+void RunFrames(const std::vector<FramesCase>& cases, int runs, long long frames, bool verbose) {
+  std::printf("\n== Frames: tick + draw as a multiple of a memcpy of the back buffer (%d runs each, medians)\n",
+              runs);
+  for (const FramesCase& c : cases) {
+    std::vector<std::map<std::string, double>> results;
+    std::vector<double> rss;
+    for (int r = 0; r < runs; ++r) {
+      ChildResult child = StartChild(FramesArgs(c, frames, 1));
+      if (!child.ok) std::printf("  %s: run %d did not end cleanly\n", c.panel, r + 1);
+      if (verbose || r == 0) std::fputs(child.out.substr(0, child.out.find("RESULT")).c_str(), stdout);
+      results.push_back(ParseResult(child.out));
+      rss.push_back(static_cast<double>(child.maxRssKb));
+    }
+    auto med = [&](const char* key) {
+      std::vector<double> v;
+      for (auto& m : results)
+        if (m.count(key)) v.push_back(m[key]);
+      return Median(v);
+    };
+    std::printf("  => %s%s %s kind %.0f over %d runs: median %.2fx p99 %.2fx above 20x %.2f%% | board only: "
+                "median %.2fx p99 %.2fx above 20x %.2f%% | memcpy %.1f us | peak RSS %.1f MB\n\n",
+                c.panel, c.noFrameBuffer ? " --no-framebuffer" : "", c.action ? "Action" : "Quest", med("kind"), runs,
+                med("median"), med("p99"), med("slow"), med("stage_median"), med("stage_p99"), med("stage_slow"),
+                med("memcpy_us"), Median(rss) / 1024.0);
+  }
+}
+
+void RunStartup(int runs, bool virtualClock) {
+  std::vector<double> ms;
+  std::vector<double> rss;
+  for (int r = 0; r < runs; ++r) {
+    std::vector<std::string> args = {"play_benchmark", "--child", "startup", "--panel", "640x480"};
+    if (!virtualClock) args.push_back("--real-clock");
+    ChildResult child = StartChild(args);
+    const std::size_t at = child.out.find("MAINMENU ");
+    if (!child.ok || at == std::string::npos) {
+      std::printf("  start-up run %d failed\n", r + 1);
+      continue;
+    }
+    const std::uint64_t menu = std::strtoull(child.out.c_str() + at + 9, nullptr, 10);
+    ms.push_back(static_cast<double>(menu - child.startNs) / 1e6);
+    rss.push_back(static_cast<double>(child.maxRssKb));
+  }
+  std::printf("  %s clock: start to the main menu's first frame, median %.1f ms (", virtualClock ? "virtual" : "real",
+              Median(ms));
+  for (double v : ms) std::printf(" %.1f", v);
+  std::printf(" ), peak RSS %.1f MB\n", Median(rss) / 1024.0);
+}
+
+void RunMemory(int runs, long long frames) {
+  std::printf("\n== Peak memory: start-up and a Quest stage (world 1 stage 1, %lld frames), max RSS of the child, "
+              "median of %d runs\n",
+              frames, runs);
+  const FramesCase cases[] = {
+      {"320x320", false, false, 1, 1}, {"480x320", false, false, 1, 1}, {"320x240", false, false, 1, 1},
+      {"240x320", false, false, 1, 1}, {"640x480", false, false, 1, 1}, {"480x640", false, false, 1, 1},
+      {"640x480", true, false, 1, 1},  {"240x240", false, false, 1, 1}, {"176x220", false, false, 1, 1},
+  };
+  for (const FramesCase& c : cases) {
+    std::vector<double> rss;
+    double kind = 0;
+    for (int r = 0; r < runs; ++r) {
+      ChildResult child = StartChild(FramesArgs(c, frames, 1));
+      if (!child.ok) std::printf("  %s: run %d did not end cleanly\n", c.panel, r + 1);
+      rss.push_back(static_cast<double>(child.maxRssKb));
+      kind = ParseResult(child.out)["kind"];
+    }
+    std::printf("  %-8s%-17s kind %.0f: %6.1f MB\n", c.panel, c.noFrameBuffer ? " --no-framebuffer" : "", kind,
+                Median(rss) / 1024.0);
+  }
+}
+
+bool ParsePanel(const char* text, int* w, int* h) { return std::sscanf(text, "%dx%d", w, h) == 2; }
+
+void Usage() {
+  std::printf(
+      "play_benchmark [--runs N] [--frames N] [--verbose] [frames|action|startup|memory|all]\n"
+      "  frames   a Quest stage (world 1 stage 1) on 320x240, 240x320, 640x480 and 480x640\n"
+      "  action   an Action level (world 1 level 1) on 640x480\n"
+      "  startup  process start to the main menu's first frame\n"
+      "  memory   peak RSS of start-up and a Quest stage on every display kind\n"
+      "  all      everything above (the default)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
+    ChildOptions options;
+    options.mode = argv[2];
+    for (int i = 3; i < argc; ++i) {
+      const std::string a = argv[i];
+      auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : "0"; };
+      if (a == "--panel") {
+        if (!ParsePanel(next(), &options.panelWidth, &options.panelHeight)) return 2;
+      } else if (a == "--no-framebuffer") {
+        options.noFrameBuffer = true;
+      } else if (a == "--warp" || a == "--warp-action") {
+        options.action = a == "--warp-action";
+        options.world = std::atoi(next());
+        options.stage = std::atoi(next());
+      } else if (a == "--seed") {
+        options.seed = static_cast<std::uint32_t>(std::strtoul(next(), nullptr, 10));
+      } else if (a == "--frames") {
+        options.frames = std::atoll(next());
+      } else if (a == "--shots") {
+        options.shotsDir = next();
+      } else if (a == "--real-clock") {
+        options.virtualClock = false;
+      } else {
+        return 2;
+      }
+    }
+    gFolder = QUORL_RESOURCE_DIR "/";
+    for (char& c : gFolder) {
+      if (c == '/') c = '\\';
+    }
+    return RunChild(options);
+  }
+
+  int runs = 3;
+  long long frames = 4000;
+  bool verbose = false;
+  std::string what = "all";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--frames" && i + 1 < argc) {
+      frames = std::max(1LL, std::atoll(argv[++i]));
+    } else if (a == "--verbose") {
+      verbose = true;
+    } else if (a == "frames" || a == "action" || a == "startup" || a == "memory" || a == "all") {
+      what = a;
+    } else {
+      Usage();
+      return a == "--help" ? 0 : 2;
+    }
+  }
+  double load[3] = {};
+  if (getloadavg(load, 3) > 0) std::printf("load average at the start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  if (what == "frames" || what == "all") {
+    RunFrames({{"320x240", false, false, 1, 1},
+               {"240x320", false, false, 1, 1},
+               {"640x480", false, false, 1, 1},
+               {"480x640", false, false, 1, 1}},
+              runs, frames, verbose);
+  }
+  if (what == "action" || what == "all") RunFrames({{"640x480", false, true, 1, 1}}, runs, frames, verbose);
+  if (what == "startup" || what == "all") {
+    std::printf("\n== Start-up, 640x480 headless, %d runs\n", runs);
+    RunStartup(runs, true);
+    RunStartup(runs, false);
+  }
+  if (what == "memory" || what == "all") RunMemory(runs, frames);
+  if (getloadavg(load, 3) > 0) std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  return 0;
+}
