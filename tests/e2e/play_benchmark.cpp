@@ -399,7 +399,7 @@ struct ChildResult {
   long maxRssKb = 0;
 };
 
-ChildResult StartChild(const std::vector<std::string>& args) {
+ChildResult StartChild(const std::vector<std::string>& args, const char* program = "/proc/self/exe") {
   ChildResult result;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return result;
@@ -412,7 +412,18 @@ ChildResult StartChild(const std::vector<std::string>& args) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    execv("/proc/self/exe", argv.data());
+    if (program != std::string("/proc/self/exe")) {
+      // The game's own program: quiet, and its saves and lock in a folder of its own.
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDOUT_FILENO);
+      char pattern[] = "/tmp/quorl-bench-XXXXXX";
+      if (const char* folder = mkdtemp(pattern)) {
+        setenv("XDG_DATA_HOME", folder, 1);
+        setenv("XDG_RUNTIME_DIR", folder, 1);
+        setenv("XDG_CONFIG_HOME", folder, 1);
+      }
+    }
+    execv(program, argv.data());
     _exit(127);
   }
   close(pipeFds[1]);
@@ -533,8 +544,19 @@ void RunMemory(int runs, long long frames) {
       rss.push_back(static_cast<double>(child.maxRssKb));
       kind = ParseResult(child.out)["kind"];
     }
-    std::printf("  %-8s%-17s kind %.0f: %6.1f MB\n", c.panel, c.noFrameBuffer ? " --no-framebuffer" : "", kind,
-                Median(rss) / 1024.0);
+    // The game's own program beside it, on the same stage without taps: it shows what
+    // the benchmark's own bookkeeping adds.
+    std::vector<double> gameRss;
+    for (int r = 0; r < runs; ++r) {
+      std::vector<std::string> args = {QUORL_EXE, "--headless", "--virtual-clock", "--seed", "1", "--panel", c.panel,
+                                       "--frames", "1100", "--warp", "1", "1"};
+      if (c.noFrameBuffer) args.push_back("--no-framebuffer");
+      ChildResult child = StartChild(args, QUORL_EXE);
+      if (!child.ok) std::printf("  quorl on %s: run %d did not end cleanly\n", c.panel, r + 1);
+      gameRss.push_back(static_cast<double>(child.maxRssKb));
+    }
+    std::printf("  %-8s%-17s kind %.0f: %6.1f MB   (quorl itself, 1100 frames without taps: %6.1f MB)\n", c.panel,
+                c.noFrameBuffer ? " --no-framebuffer" : "", kind, Median(rss) / 1024.0, Median(gameRss) / 1024.0);
   }
 }
 
