@@ -39,10 +39,22 @@ constexpr int kMaxNamedFrames = 16;  // half the run's slowest, half the board's
 constexpr int kMemcpyEveryFrames = 25;      // the reference is sampled all through the run
 constexpr int kMemcpyBatch = 5;
 constexpr std::uint32_t kDefaultTapMs = 200;
+// What a Quest frame may cost, as multiples of the memcpy, and the memory each kind may use.
+constexpr double kGoalMedian = 8.0;
+constexpr double kGoalP99 = 15.0;
+double MemoryGoalMb(int kind) { return kind == 2 ? 32.0 : kind == 4 ? 64.0 : 0.0; }
 
 std::uint64_t NowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// This thread's processor time: on a busy machine it leaves out the time other work
+// had the core, so it is given beside the wall-clock figures.
+std::uint64_t CpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
@@ -100,6 +112,7 @@ struct ChildOptions {
 
 struct FrameRecord {
   std::uint64_t frameNs = 0;    // Frame(): tick and draw
+  std::uint64_t cpuNs = 0;      // the same in processor time
   std::uint64_t presentNs = 0;  // the rest of the message that drew it (the copy to the panel)
   std::uint64_t otherNs = 0;    // messages since the frame before (input, idle timer ticks)
   std::uint64_t readBytes = 0;  // read from files during Frame()
@@ -117,11 +130,14 @@ class CBenchGameApp : public CGameApp {
   bool Frame() override {
     const std::uint64_t readBefore = BytesRead();
     CWidget* before = CurrentScreen(nullptr);
+    const std::uint64_t c0 = CpuNs();
     const std::uint64_t t0 = NowNs();
     const bool result = CGameApp::Frame();
     const std::uint64_t t1 = NowNs();
+    const std::uint64_t c1 = CpuNs();
     FrameRecord record;
     record.frameNs = t1 - t0;
+    record.cpuNs = c1 - c0;
     record.clockMs = host::TickCount();
     CWidget* after = CurrentScreen(&record.slot);
     record.newScreen = after != before;
@@ -255,7 +271,15 @@ int RunChild(const ChildOptions& options) {
   }
   CBenchGameApp& app = *App();
   CTapScript taps(options.tapMs);
+  // The processor clock is a system call; its own cost comes off each reading.
+  std::vector<double> clockCosts;
+  for (int i = 0; i < 101; ++i) {
+    const std::uint64_t c0 = CpuNs();
+    clockCosts.push_back(static_cast<double>(CpuNs() - c0));
+  }
+  const double cpuClockCost = Median(clockCosts);
   std::vector<double> memcpyNs;
+  std::vector<double> memcpyCpuNs;
   std::vector<std::uint8_t> copy;
   std::uint64_t otherNs = 0;
   int exitCode = 0;
@@ -278,10 +302,13 @@ int RunChild(const ChildOptions& options) {
         const std::size_t bytes = static_cast<std::size_t>(app.backBuffer_->Width()) * app.backBuffer_->Height() * 2;
         copy.resize(bytes);
         for (int i = 0; i < kMemcpyBatch; ++i) {
-          const std::uint64_t c0 = NowNs();
+          const std::uint64_t c0 = CpuNs();
+          const std::uint64_t w0 = NowNs();
           std::memcpy(copy.data(), app.backBuffer_->Pixels(), bytes);
           asm volatile("" : : "r"(copy.data()) : "memory");
-          memcpyNs.push_back(static_cast<double>(NowNs() - c0));
+          const std::uint64_t w1 = NowNs();
+          memcpyNs.push_back(static_cast<double>(w1 - w0));
+          memcpyCpuNs.push_back(static_cast<double>(CpuNs() - c0) - cpuClockCost);
         }
       }
       // The run is the one stage: it ends with the first frame after the board has gone.
@@ -380,9 +407,20 @@ int RunChild(const ChildOptions& options) {
   }
   const auto slowAll = std::count_if(all.begin(), all.end(), [](double r) { return r > kSlowRatio; });
   const auto slowStage = std::count_if(stage.begin(), stage.end(), [](double r) { return r > kSlowRatio; });
-  std::printf("RESULT kind=%d memcpy_us=%.2f median=%.3f p99=%.3f slow=%.3f stage_median=%.3f stage_p99=%.3f "
+  std::vector<double> stageUs, stageCpu;
+  const double memcpyCpu = Median(memcpyCpuNs);
+  for (const FrameRecord& f : frames) {
+    if (f.gameState < 0 || f.newScreen) continue;
+    stageUs.push_back(f.frameNs / 1000.0);
+    if (memcpyCpu > 0) stageCpu.push_back((static_cast<double>(f.cpuNs) - cpuClockCost) / memcpyCpu);
+  }
+  std::printf("  board frames: median %.1f us, p99 %.1f us; in processor time (memcpy %.1f us, clock %.2f us) "
+              "median %.2fx p99 %.2fx\n",
+              Median(stageUs), Percentile(stageUs, 0.99), memcpyCpu / 1000.0, cpuClockCost / 1000.0, Median(stageCpu),
+              Percentile(stageCpu, 0.99));
+  std::printf("RESULT cpu_median=%.3f cpu_p99=%.3f stage_us=%.2f stage_p99_us=%.2f kind=%d memcpy_us=%.2f median=%.3f p99=%.3f slow=%.3f stage_median=%.3f stage_p99=%.3f "
               "stage_slow=%.3f\n",
-              kind, memcpyMedian / 1000.0, Median(all), Percentile(all, 0.99),
+              Median(stageCpu), Percentile(stageCpu, 0.99), Median(stageUs), Percentile(stageUs, 0.99), kind, memcpyMedian / 1000.0, Median(all), Percentile(all, 0.99),
               all.empty() ? 0.0 : 100.0 * static_cast<double>(slowAll) / static_cast<double>(all.size()),
               Median(stage), Percentile(stage, 0.99),
               stage.empty() ? 0.0 : 100.0 * static_cast<double>(slowStage) / static_cast<double>(stage.size()));
@@ -497,10 +535,17 @@ void RunFrames(const std::vector<FramesCase>& cases, int runs, long long frames,
       return Median(v);
     };
     std::printf("  => %s%s %s kind %.0f over %d runs: median %.2fx p99 %.2fx above 20x %.2f%% | board only: "
-                "median %.2fx p99 %.2fx above 20x %.2f%% | memcpy %.1f us | peak RSS %.1f MB\n\n",
+                "median %.2fx p99 %.2fx above 20x %.2f%% (%.0f us, p99 %.0f us; processor time %.2fx, p99 %.2fx) | memcpy "
+                "%.1f us | peak RSS %.1f MB\n",
                 c.panel, c.noFrameBuffer ? " --no-framebuffer" : "", c.action ? "Action" : "Quest", med("kind"), runs,
                 med("median"), med("p99"), med("slow"), med("stage_median"), med("stage_p99"), med("stage_slow"),
-                med("memcpy_us"), Median(rss) / 1024.0);
+                med("stage_us"), med("stage_p99_us"), med("cpu_median"), med("cpu_p99"), med("memcpy_us"), Median(rss) / 1024.0);
+    if (!c.action) {
+      auto verdict = [](double value, double goal) { return value <= goal ? "met" : "NOT met"; };
+      std::printf("     goals (median <= %.0fx, p99 <= %.0fx): every frame %s / %s, board only %s / %s\n\n",
+                  kGoalMedian, kGoalP99, verdict(med("median"), kGoalMedian), verdict(med("p99"), kGoalP99),
+                  verdict(med("stage_median"), kGoalMedian), verdict(med("stage_p99"), kGoalP99));
+    }
   }
 }
 
@@ -526,14 +571,14 @@ void RunStartup(int runs, bool virtualClock) {
   std::printf(" ), peak RSS %.1f MB\n", Median(rss) / 1024.0);
 }
 
-void RunMemory(int runs, long long frames) {
-  std::printf("\n== Peak memory: start-up and a Quest stage (world 1 stage 1, %lld frames), max RSS of the child, "
-              "median of %d runs\n",
-              frames, runs);
+void RunMemory(int runs, long long frames, int world, int stage) {
+  std::printf("\n== Peak memory: start-up and a Quest stage (world %d stage %d, at most %lld frames), max RSS of "
+              "the child, median of %d runs\n",
+              world, stage, frames, runs);
   const FramesCase cases[] = {
-      {"320x320", false, false, 1, 1}, {"480x320", false, false, 1, 1}, {"320x240", false, false, 1, 1},
-      {"240x320", false, false, 1, 1}, {"640x480", false, false, 1, 1}, {"480x640", false, false, 1, 1},
-      {"640x480", true, false, 1, 1},  {"240x240", false, false, 1, 1}, {"176x220", false, false, 1, 1},
+      {"320x320", false, false, world, stage}, {"480x320", false, false, world, stage}, {"320x240", false, false, world, stage},
+      {"240x320", false, false, world, stage}, {"640x480", false, false, world, stage}, {"480x640", false, false, world, stage},
+      {"640x480", true, false, world, stage},  {"240x240", false, false, world, stage}, {"176x220", false, false, world, stage},
   };
   for (const FramesCase& c : cases) {
     std::vector<double> rss;
@@ -549,14 +594,18 @@ void RunMemory(int runs, long long frames) {
     std::vector<double> gameRss;
     for (int r = 0; r < runs; ++r) {
       std::vector<std::string> args = {QUORL_EXE, "--headless", "--virtual-clock", "--seed", "1", "--panel", c.panel,
-                                       "--frames", "1100", "--warp", "1", "1"};
+                                       "--frames", "1100", "--warp", std::to_string(world), std::to_string(stage)};
       if (c.noFrameBuffer) args.push_back("--no-framebuffer");
       ChildResult child = StartChild(args, QUORL_EXE);
       if (!child.ok) std::printf("  quorl on %s: run %d did not end cleanly\n", c.panel, r + 1);
       gameRss.push_back(static_cast<double>(child.maxRssKb));
     }
-    std::printf("  %-8s%-17s kind %.0f: %6.1f MB   (quorl itself, 1100 frames without taps: %6.1f MB)\n", c.panel,
-                c.noFrameBuffer ? " --no-framebuffer" : "", kind, Median(rss) / 1024.0, Median(gameRss) / 1024.0);
+    const double goal = MemoryGoalMb(static_cast<int>(kind));
+    const double peak = std::max(Median(rss), Median(gameRss)) / 1024.0;
+    std::printf("  %-8s%-17s kind %.0f: %6.1f MB   (quorl itself, 1100 frames without taps: %6.1f MB)%s%s\n",
+                c.panel, c.noFrameBuffer ? " --no-framebuffer" : "", kind, Median(rss) / 1024.0,
+                Median(gameRss) / 1024.0, goal > 0 ? (peak <= goal ? "  goal met" : "  goal NOT met") : "",
+                goal > 0 ? (" (<= " + std::to_string(static_cast<int>(goal)) + " MB)").c_str() : "");
   }
 }
 
@@ -564,9 +613,11 @@ bool ParsePanel(const char* text, int* w, int* h) { return std::sscanf(text, "%d
 
 void Usage() {
   std::printf(
-      "play_benchmark [--runs N] [--frames N] [--verbose] [frames|action|startup|memory|all]\n"
-      "  frames   a Quest stage (world 1 stage 1) on 320x240, 240x320, 640x480 and 480x640\n"
-      "  action   an Action level (world 1 level 1) on 640x480\n"
+      "play_benchmark [--runs N] [--frames N] [--quest W S] [--action W S] [--verbose]\n"
+      "               [frames|action|startup|memory|all]\n"
+      "  frames   a Quest stage (world 1 stage 1, or --quest) on 320x240, 240x320, 640x480, 480x640 and\n"
+      "           640x480 --no-framebuffer, a tap on a board cell every 200 ms of game time\n"
+      "  action   an Action level (world 1 level 1, or --action) on 640x480\n"
       "  startup  process start to the main menu's first frame\n"
       "  memory   peak RSS of start-up and a Quest stage on every display kind\n"
       "  all      everything above (the default)\n");
@@ -611,6 +662,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   long long frames = 4000;
   bool verbose = false;
+  int questWorld = 1, questStage = 1, actionWorld = 1, actionStage = 1;
   std::string what = "all";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -618,6 +670,11 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--frames" && i + 1 < argc) {
       frames = std::max(1LL, std::atoll(argv[++i]));
+    } else if ((a == "--quest" || a == "--action") && i + 2 < argc) {
+      int& world = a == "--quest" ? questWorld : actionWorld;
+      int& stage = a == "--quest" ? questStage : actionStage;
+      world = std::atoi(argv[++i]);
+      stage = std::atoi(argv[++i]);
     } else if (a == "--verbose") {
       verbose = true;
     } else if (a == "frames" || a == "action" || a == "startup" || a == "memory" || a == "all") {
@@ -630,19 +687,22 @@ int main(int argc, char** argv) {
   double load[3] = {};
   if (getloadavg(load, 3) > 0) std::printf("load average at the start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   if (what == "frames" || what == "all") {
-    RunFrames({{"320x240", false, false, 1, 1},
-               {"240x320", false, false, 1, 1},
-               {"640x480", false, false, 1, 1},
-               {"480x640", false, false, 1, 1}},
+    RunFrames({{"320x240", false, false, questWorld, questStage},
+               {"240x320", false, false, questWorld, questStage},
+               {"640x480", false, false, questWorld, questStage},
+               {"480x640", false, false, questWorld, questStage},
+               {"640x480", true, false, questWorld, questStage}},
               runs, frames, verbose);
   }
-  if (what == "action" || what == "all") RunFrames({{"640x480", false, true, 1, 1}}, runs, frames, verbose);
+  if (what == "action" || what == "all") {
+    RunFrames({{"640x480", false, true, actionWorld, actionStage}}, runs, frames, verbose);
+  }
   if (what == "startup" || what == "all") {
     std::printf("\n== Start-up, 640x480 headless, %d runs\n", runs);
     RunStartup(runs, true);
     RunStartup(runs, false);
   }
-  if (what == "memory" || what == "all") RunMemory(runs, frames);
+  if (what == "memory" || what == "all") RunMemory(runs, frames, questWorld, questStage);
   if (getloadavg(load, 3) > 0) std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   return 0;
 }
