@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <string>
@@ -224,11 +225,16 @@ std::string Describe(const FrameRecord& f) {
   return text;
 }
 
-void PrintStats(const char* name, const std::vector<double>& ratios) {
+// Percentage of the frames above kSlowRatio.
+double SlowShare(const std::vector<double>& ratios) {
+  if (ratios.empty()) return 0.0;
   const auto slow = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > kSlowRatio; });
-  std::printf("  %-34s frames %5zu  median %6.2fx  p99 %7.2fx  above %.0fx %5.2f%%\n", name, ratios.size(),
-              Median(ratios), Percentile(ratios, 0.99), kSlowRatio,
-              ratios.empty() ? 0.0 : 100.0 * static_cast<double>(slow) / static_cast<double>(ratios.size()));
+  return 100.0 * static_cast<double>(slow) / static_cast<double>(ratios.size());
+}
+
+void PrintStats(const char* name, const std::vector<double>& ratios) {
+  std::printf("  %-38s frames %5zu  median %6.2fx  p99 %7.2fx  above %.0fx %6.2f%%\n", name, ratios.size(),
+              Median(ratios), Percentile(ratios, 0.99), kSlowRatio, SlowShare(ratios));
 }
 
 int RunChild(const ChildOptions& options) {
@@ -331,32 +337,42 @@ int RunChild(const ChildOptions& options) {
   std::vector<FrameRecord> frames = std::move(app.frames);
   EngineShutdown();
   host::Shutdown();
-  std::string removeCommand = "rm -rf '" + temp + "'";
-  if (temp.rfind("/tmp/quorl-bench-", 0) == 0 && std::system(removeCommand.c_str()) != 0) {
-    std::fprintf(stderr, "play_benchmark: %s was left behind\n", temp.c_str());
-  }
+  std::error_code removeError;
+  if (temp.rfind("/tmp/quorl-bench-", 0) == 0) std::filesystem::remove_all(temp, removeError);
   if (options.mode != "frames") return exitCode;
 
-  const double memcpyMedian = Median(memcpyNs);
-  std::vector<double> all, stage;
+  const double memcpyWall = Median(memcpyNs);
+  const double memcpyCpu = Median(memcpyCpuNs);
+  auto onBoard = [](const FrameRecord& f) { return f.gameState >= 0 && !f.newScreen; };
+  // Ratios to the memcpy in wall-clock time (all) and in processor time (cpu).
+  std::vector<double> all, board, cpuAll, cpuBoard, boardUs;
   for (const FrameRecord& f : frames) {
-    const double ratio = memcpyMedian > 0 ? static_cast<double>(f.frameNs) / memcpyMedian : 0.0;
-    all.push_back(ratio);
-    if (f.gameState >= 0 && !f.newScreen) stage.push_back(ratio);
+    const double wall = memcpyWall > 0 ? static_cast<double>(f.frameNs) / memcpyWall : 0.0;
+    const double cpu = memcpyCpu > 0 ? (static_cast<double>(f.cpuNs) - cpuClockCost) / memcpyCpu : 0.0;
+    all.push_back(wall);
+    cpuAll.push_back(cpu);
+    if (!onBoard(f)) continue;
+    board.push_back(wall);
+    cpuBoard.push_back(cpu);
+    boardUs.push_back(f.frameNs / 1000.0);
   }
   std::printf("panel %dx%d%s, back buffer %dx%d, display kind %d, %s world %d stage %d, seed %u, %d taps\n",
               options.panelWidth, options.panelHeight, options.noFrameBuffer ? " --no-framebuffer" : "", backWidth,
               backHeight, kind, options.action ? "Action" : "Quest", options.world, options.stage, options.seed,
               taps.Taps());
-  std::printf("  memcpy of the back buffer: median %.1f us over %zu copies\n", memcpyMedian / 1000.0,
-              memcpyNs.size());
+  std::printf("  memcpy of the back buffer: median %.1f us over %zu copies (processor time %.1f us; its clock costs "
+              "%.2f us a reading, taken off)\n",
+              memcpyWall / 1000.0, memcpyNs.size(), memcpyCpu / 1000.0, cpuClockCost / 1000.0);
   std::map<std::string, int> states;
   for (const FrameRecord& f : frames) ++states[f.gameState >= 0 ? GameStateName(f.gameState) : ScreenSlotName(f.slot)];
   std::printf("  frames by what was on show:");
   for (const auto& [name, count] : states) std::printf(" %s %d;", name.c_str(), count);
   std::printf("\n");
-  PrintStats("every frame (tick + draw)", all);
-  PrintStats("the board on screen, set-up left out", stage);
+  PrintStats("every frame, wall clock", all);
+  PrintStats("every frame, processor time", cpuAll);
+  PrintStats("board, set-up left out, wall clock", board);
+  PrintStats("board, set-up left out, processor", cpuBoard);
+  std::printf("  board frames: median %.1f us, p99 %.1f us\n", Median(boardUs), Percentile(boardUs, 0.99));
 
   // The frames much slower than the rest, named: the slowest of the whole run, then the
   // slowest while the board was on show (a picture reloaded mid-stage shows up there).
@@ -364,18 +380,19 @@ int RunChild(const ChildOptions& options) {
   auto slowOnes = [&](bool boardOnly) {
     std::vector<std::size_t> named;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-      if (boardOnly && (frames[i].gameState < 0 || frames[i].newScreen)) continue;
+      if (boardOnly && !onBoard(frames[i])) continue;
       if (all[i] > kSlowRatio || all[i] > kOutlierFactor * median) named.push_back(i);
     }
-    std::sort(named.begin(), named.end(), [&](std::size_t a, std::size_t b) { return all[a] > all[b]; });
+    std::sort(named.begin(), named.end(), [&](std::size_t x, std::size_t y) { return all[x] > all[y]; });
     return named;
   };
   auto printFrames = [&](const std::vector<std::size_t>& named) {
     for (std::size_t k = 0; k < named.size() && k < static_cast<std::size_t>(kMaxNamedFrames / 2); ++k) {
       const FrameRecord& f = frames[named[k]];
-      std::printf("    frame %5zu at %6u ms: %8.1fx (%6.2f ms; present %.2f ms, before it %.2f ms) %s\n",
-                  named[k] + 1, f.clockMs, all[named[k]], f.frameNs / 1e6, f.presentNs / 1e6, f.otherNs / 1e6,
-                  Describe(f).c_str());
+      std::printf("    frame %5zu at %6u ms: %7.1fx, processor %7.1fx (%6.2f ms; present %.2f ms, before it %.2f ms) "
+                  "%s\n",
+                  named[k] + 1, f.clockMs, all[named[k]], cpuAll[named[k]], f.frameNs / 1e6, f.presentNs / 1e6,
+                  f.otherNs / 1e6, Describe(f).c_str());
     }
   };
   const std::vector<std::size_t> slowAllFrames = slowOnes(false);
@@ -403,27 +420,19 @@ int RunChild(const ChildOptions& options) {
   }
   if (!frames.empty()) {
     std::printf("  longest stretch between two frames (input, timers): %.2f ms before frame %zu (%.1fx)\n",
-                worstOther / 1e6, worstOtherAt + 1, memcpyMedian > 0 ? worstOther / memcpyMedian : 0.0);
+                worstOther / 1e6, worstOtherAt + 1, memcpyWall > 0 ? worstOther / memcpyWall : 0.0);
   }
-  const auto slowAll = std::count_if(all.begin(), all.end(), [](double r) { return r > kSlowRatio; });
-  const auto slowStage = std::count_if(stage.begin(), stage.end(), [](double r) { return r > kSlowRatio; });
-  std::vector<double> stageUs, stageCpu;
-  const double memcpyCpu = Median(memcpyCpuNs);
-  for (const FrameRecord& f : frames) {
-    if (f.gameState < 0 || f.newScreen) continue;
-    stageUs.push_back(f.frameNs / 1000.0);
-    if (memcpyCpu > 0) stageCpu.push_back((static_cast<double>(f.cpuNs) - cpuClockCost) / memcpyCpu);
+  std::printf("RESULT kind=%d memcpy_us=%.2f board_us=%.2f board_p99_us=%.2f", kind, memcpyWall / 1000.0,
+              Median(boardUs), Percentile(boardUs, 0.99));
+  const struct {
+    const char* name;
+    const std::vector<double>* ratios;
+  } sets[] = {{"all", &all}, {"board", &board}, {"cpu_all", &cpuAll}, {"cpu_board", &cpuBoard}};
+  for (const auto& set : sets) {
+    std::printf(" %s_median=%.3f %s_p99=%.3f %s_slow=%.3f", set.name, Median(*set.ratios), set.name,
+                Percentile(*set.ratios, 0.99), set.name, SlowShare(*set.ratios));
   }
-  std::printf("  board frames: median %.1f us, p99 %.1f us; in processor time (memcpy %.1f us, clock %.2f us) "
-              "median %.2fx p99 %.2fx\n",
-              Median(stageUs), Percentile(stageUs, 0.99), memcpyCpu / 1000.0, cpuClockCost / 1000.0, Median(stageCpu),
-              Percentile(stageCpu, 0.99));
-  std::printf("RESULT cpu_median=%.3f cpu_p99=%.3f stage_us=%.2f stage_p99_us=%.2f kind=%d memcpy_us=%.2f median=%.3f p99=%.3f slow=%.3f stage_median=%.3f stage_p99=%.3f "
-              "stage_slow=%.3f\n",
-              Median(stageCpu), Percentile(stageCpu, 0.99), Median(stageUs), Percentile(stageUs, 0.99), kind, memcpyMedian / 1000.0, Median(all), Percentile(all, 0.99),
-              all.empty() ? 0.0 : 100.0 * static_cast<double>(slowAll) / static_cast<double>(all.size()),
-              Median(stage), Percentile(stage, 0.99),
-              stage.empty() ? 0.0 : 100.0 * static_cast<double>(slowStage) / static_cast<double>(stage.size()));
+  std::printf("\n");
   return exitCode;
 }
 
@@ -534,18 +543,30 @@ void RunFrames(const std::vector<FramesCase>& cases, int runs, long long frames,
         if (m.count(key)) v.push_back(m[key]);
       return Median(v);
     };
-    std::printf("  => %s%s %s kind %.0f over %d runs: median %.2fx p99 %.2fx above 20x %.2f%% | board only: "
-                "median %.2fx p99 %.2fx above 20x %.2f%% (%.0f us, p99 %.0f us; processor time %.2fx, p99 %.2fx) | memcpy "
-                "%.1f us | peak RSS %.1f MB\n",
+    std::printf("  => %s%s %s, kind %.0f, %d runs (medians of the runs' figures); memcpy %.1f us; peak RSS %.1f MB\n",
                 c.panel, c.noFrameBuffer ? " --no-framebuffer" : "", c.action ? "Action" : "Quest", med("kind"), runs,
-                med("median"), med("p99"), med("slow"), med("stage_median"), med("stage_p99"), med("stage_slow"),
-                med("stage_us"), med("stage_p99_us"), med("cpu_median"), med("cpu_p99"), med("memcpy_us"), Median(rss) / 1024.0);
+                med("memcpy_us"), Median(rss) / 1024.0);
+    const struct {
+      const char* label;
+      const char* key;
+    } rows[] = {{"every frame, wall clock", "all"},
+                {"every frame, processor time", "cpu_all"},
+                {"board, set-up left out, wall clock", "board"},
+                {"board, set-up left out, processor", "cpu_board"}};
+    for (const auto& row : rows) {
+      const std::string key = row.key;
+      std::printf("     %-36s median %6.2fx  p99 %7.2fx  above 20x %6.2f%%\n", row.label, med((key + "_median").c_str()),
+                  med((key + "_p99").c_str()), med((key + "_slow").c_str()));
+    }
+    std::printf("     board frames: median %.0f us, p99 %.0f us\n", med("board_us"), med("board_p99_us"));
     if (!c.action) {
       auto verdict = [](double value, double goal) { return value <= goal ? "met" : "NOT met"; };
-      std::printf("     goals (median <= %.0fx, p99 <= %.0fx): every frame %s / %s, board only %s / %s\n\n",
-                  kGoalMedian, kGoalP99, verdict(med("median"), kGoalMedian), verdict(med("p99"), kGoalP99),
-                  verdict(med("stage_median"), kGoalMedian), verdict(med("stage_p99"), kGoalP99));
+      std::printf("     goals (median <= %.0fx, p99 <= %.0fx), board in processor time: %s / %s; wall clock: %s / %s\n",
+                  kGoalMedian, kGoalP99, verdict(med("cpu_board_median"), kGoalMedian),
+                  verdict(med("cpu_board_p99"), kGoalP99), verdict(med("board_median"), kGoalMedian),
+                  verdict(med("board_p99"), kGoalP99));
     }
+    std::printf("\n");
   }
 }
 
