@@ -34,10 +34,10 @@
 
 namespace {
 
-constexpr double kSlowRatio = 20.0;         // the share of frames above this is reported
-constexpr double kOutlierFactor = 4.0;      // a frame this many times the median is named
-constexpr int kMaxNamedFrames = 16;  // half the run's slowest, half the board's
-constexpr int kMemcpyEveryFrames = 25;      // the reference is sampled all through the run
+constexpr double kSlowRatio = 20.0;     // the share of frames above this is reported
+constexpr double kOutlierFactor = 4.0;  // a frame this many times the median is named
+constexpr int kMaxNamedFrames = 16;     // half the run's slowest, half the board's
+constexpr int kMemcpyEveryFrames = 25;  // the reference is sampled all through the run
 constexpr int kMemcpyBatch = 5;
 constexpr std::uint32_t kDefaultTapMs = 200;
 // What a Quest frame may cost, as multiples of the memcpy, and the memory each kind may use.
@@ -130,7 +130,8 @@ class CBenchGameApp : public CGameApp {
   void GetAppFolder(CString& out) override { out = CString(gFolder.c_str()); }
   bool Frame() override {
     const std::uint64_t readBefore = BytesRead();
-    CWidget* before = CurrentScreen(nullptr);
+    int slotBefore = -1;
+    CWidget* before = CurrentScreen(&slotBefore);
     const std::uint64_t c0 = CpuNs();
     const std::uint64_t t0 = NowNs();
     const bool result = CGameApp::Frame();
@@ -141,7 +142,8 @@ class CBenchGameApp : public CGameApp {
     record.cpuNs = c1 - c0;
     record.clockMs = host::TickCount();
     CWidget* after = CurrentScreen(&record.slot);
-    record.newScreen = after != before;
+    // A new screen may reuse the old one's memory; the slot tells most of those apart.
+    record.newScreen = after != before || record.slot != slotBefore;
     record.readBytes = BytesRead() - readBefore;
     if (CWidget* board = CurrentBoardScreen()) record.gameState = static_cast<CGameScreen*>(board)->gameState_;
     frames.push_back(record);
@@ -527,16 +529,25 @@ std::vector<std::string> FramesArgs(const FramesCase& c, long long frames, std::
 void RunFrames(const std::vector<FramesCase>& cases, int runs, long long frames, bool verbose) {
   std::printf("\n== Frames: tick + draw as a multiple of a memcpy of the back buffer (%d runs each, medians)\n",
               runs);
-  for (const FramesCase& c : cases) {
-    std::vector<std::map<std::string, double>> results;
-    std::vector<double> rss;
-    for (int r = 0; r < runs; ++r) {
+  // The panels take turns run by run, so a busy spell of the machine falls on all of them.
+  std::vector<std::vector<std::map<std::string, double>>> resultsOf(cases.size());
+  std::vector<std::vector<double>> rssOf(cases.size());
+  std::vector<std::string> detailsOf(cases.size());
+  for (int r = 0; r < runs; ++r) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const FramesCase& c = cases[k];
       ChildResult child = StartChild(FramesArgs(c, frames, 1));
       if (!child.ok) std::printf("  %s: run %d did not end cleanly\n", c.panel, r + 1);
-      if (verbose || r == 0) std::fputs(child.out.substr(0, child.out.find("RESULT")).c_str(), stdout);
-      results.push_back(ParseResult(child.out));
-      rss.push_back(static_cast<double>(child.maxRssKb));
+      if (verbose || r == 0) detailsOf[k] += child.out.substr(0, child.out.find("RESULT"));
+      resultsOf[k].push_back(ParseResult(child.out));
+      rssOf[k].push_back(static_cast<double>(child.maxRssKb));
     }
+  }
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const FramesCase& c = cases[k];
+    std::vector<std::map<std::string, double>>& results = resultsOf[k];
+    const std::vector<double>& rss = rssOf[k];
+    std::fputs(detailsOf[k].c_str(), stdout);
     auto med = [&](const char* key) {
       std::vector<double> v;
       for (auto& m : results)
