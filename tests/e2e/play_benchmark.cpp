@@ -652,7 +652,10 @@ void Usage() {
       "  action   an Action level (world 1 level 1, or --action) on 640x480\n"
       "  startup  process start to the main menu's first frame\n"
       "  memory   peak RSS of start-up and a Quest stage on every display kind\n"
-      "  all      everything above (the default)\n");
+      "  all      everything above (the default)\n"
+      "One measured run alone (to profile it, e.g. under perf record):\n"
+      "play_benchmark --child frames --panel WxH [--no-framebuffer] [--warp W S | --warp-action W S]\n"
+      "               [--seed N] [--frames N] [--shots DIR]\n");
 }
 
 }  // namespace
