@@ -278,6 +278,7 @@ int RunChild(const ChildOptions& options) {
     return 1;
   }
   CBenchGameApp& app = *App();
+  if (options.mode == "startup") std::printf("LOOP %llu\n", static_cast<unsigned long long>(NowNs()));
   CTapScript taps(options.tapMs);
   // The processor clock is a system call; its own cost comes off each reading.
   std::vector<double> clockCosts;
@@ -581,26 +582,33 @@ void RunFrames(const std::vector<FramesCase>& cases, int runs, long long frames,
   }
 }
 
-void RunStartup(int runs, bool virtualClock) {
-  std::vector<double> ms;
-  std::vector<double> rss;
+// Milliseconds from the child's start to the time stamp it printed after the word.
+double StampMs(const ChildResult& child, const char* word) {
+  const std::size_t at = child.out.find(word);
+  if (at == std::string::npos) return -1.0;
+  const std::uint64_t stamp = std::strtoull(child.out.c_str() + at + std::strlen(word), nullptr, 10);
+  return static_cast<double>(stamp - child.startNs) / 1e6;
+}
+
+void RunStartup(int runs, const char* panel, bool virtualClock) {
+  std::vector<double> ms, loopMs, rss;
   for (int r = 0; r < runs; ++r) {
-    std::vector<std::string> args = {"play_benchmark", "--child", "startup", "--panel", "640x480"};
+    std::vector<std::string> args = {"play_benchmark", "--child", "startup", "--panel", panel};
     if (!virtualClock) args.push_back("--real-clock");
     ChildResult child = StartChild(args);
-    const std::size_t at = child.out.find("MAINMENU ");
-    if (!child.ok || at == std::string::npos) {
+    const double menu = StampMs(child, "MAINMENU ");
+    if (!child.ok || menu < 0) {
       std::printf("  start-up run %d failed\n", r + 1);
       continue;
     }
-    const std::uint64_t menu = std::strtoull(child.out.c_str() + at + 9, nullptr, 10);
-    ms.push_back(static_cast<double>(menu - child.startNs) / 1e6);
+    ms.push_back(menu);
+    loopMs.push_back(StampMs(child, "LOOP "));
     rss.push_back(static_cast<double>(child.maxRssKb));
   }
-  std::printf("  %s clock: start to the main menu's first frame, median %.1f ms (", virtualClock ? "virtual" : "real",
-              Median(ms));
+  std::printf("  %-8s %s clock: start to the main menu's first frame, median %.1f ms (", panel,
+              virtualClock ? "virtual" : "real   ", Median(ms));
   for (double v : ms) std::printf(" %.1f", v);
-  std::printf(" ), peak RSS %.1f MB\n", Median(rss) / 1024.0);
+  std::printf(" ); of it to the message loop %.1f ms; peak RSS %.1f MB\n", Median(loopMs), Median(rss) / 1024.0);
 }
 
 void RunMemory(int runs, long long frames, int world, int stage) {
@@ -733,9 +741,11 @@ int main(int argc, char** argv) {
     RunFrames({{"640x480", false, true, actionWorld, actionStage}}, runs, frames, verbose);
   }
   if (what == "startup" || what == "all") {
-    std::printf("\n== Start-up, 640x480 headless, %d runs\n", runs);
-    RunStartup(runs, true);
-    RunStartup(runs, false);
+    std::printf("\n== Start-up, headless, %d runs\n", runs);
+    for (const char* panel : {"640x480", "240x320", "176x220"}) {
+      RunStartup(runs, panel, true);
+      RunStartup(runs, panel, false);
+    }
   }
   if (what == "memory" || what == "all") RunMemory(runs, frames, questWorld, questStage);
   if (getloadavg(load, 3) > 0) std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
