@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/image_loader.h"
 #include "game/app/language_manager.h"
+#include "game/play/script_popup.h"
 #include "game_screen_fixture.h"
 
 namespace {
@@ -247,6 +249,55 @@ class ScreenLayoutContent : public ResourceBoardFixture {
     }
     return items;
   }
+
+  // Every stage intro and tutorial pop-up of the kind's scripts: the frame as its tiles
+  // are drawn, and every line of its texts on it.
+  ScreenItems ScriptPopups() {
+    ScreenItems items;
+    SharedImageSet* set = app->SharedImages(CScriptPopup::kFrameSet);
+    if (set == nullptr || set->frames == nullptr || set->frames[0] == nullptr) {
+      ADD_FAILURE() << "the pop-up frame is not loaded";
+      return items;
+    }
+    const int tw = set->frames[0]->Width();
+    const int th = set->frames[0]->Height();
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(QUORL_SOURCE_DIR) + "/tools/resources/text/common/Levels")) {
+      const std::string name = entry.path().filename().string();
+      // The puzzle tutorial is a full-screen cut-scene, not a pop-up.
+      if ((name.rfind("intro_", 0) == 0 || name.rfind("tutorial_", 0) == 0) && name != "tutorial_puzzle.txt") {
+        names.push_back(name);
+      }
+    }
+    EXPECT_GT(names.size(), 10u);
+    for (const std::string& name : names) {
+      auto* owner = new CWidget(app.get(), app.get());
+      auto* popup = new CScriptPopup(*app, *owner);
+      if (!popup->Load(CString(name.c_str()))) {
+        ADD_FAILURE() << name << " does not load";
+      } else {
+        popup->SetRect(0, 0, 0, 0);
+        const PopupWidgetDef& f = popup->Script().frame;
+        Box frame{name + " frame", f.x + ((f.w - tw * popup->TilesAcross()) >> 1),
+                  f.y + ((f.h - th * popup->TilesDown()) >> 1), tw * popup->TilesAcross(), th * popup->TilesDown()};
+        items.alone.push_back(frame);
+        for (int i = 0; i < popup->TextCount(); ++i) {
+          const PopupTextItem& text = popup->Text(i);
+          if (text.font == nullptr) continue;
+          for (int j = 0; j < text.lineCount; ++j) {
+            const std::string line = name + " text " + std::to_string(i + 1) + " line " + std::to_string(j + 1);
+            items.alone.push_back(Text(line, text.font, text.lines[j].Text(), text.x,
+                                       text.y + j * text.font->LineHeight(), text.style));
+            items.inside.push_back({line, frame.name});
+          }
+        }
+      }
+      delete popup;
+      delete owner;
+    }
+    return items;
+  }
 };
 
 struct ScreenRow {
@@ -260,6 +311,7 @@ TEST_F(ScreenLayoutContent, EveryPlacedPictureAndLabelFitsOnEveryKindAndWorld) {
       {"Quest board", [](ScreenLayoutContent& t, int world) { return t.QuestBoard(world); }},
       {"main menu", [](ScreenLayoutContent& t, int) { return t.MainMenu(); }, false},
       {"key prompt", [](ScreenLayoutContent& t, int) { return t.KeyPrompt(); }, false},
+      {"script pop-ups", [](ScreenLayoutContent& t, int) { return t.ScriptPopups(); }, false},
   };
   for (const KindSize& size : kKindSizes) {
     ASSERT_TRUE(MakeApp(size.width, size.height)) << size.name;
