@@ -912,6 +912,59 @@ void BlendSpan565(std::uint16_t* d, int n, std::uint16_t colour, int alpha) {
   for (; i < n; ++i) d[i] = Interpolate565(d[i], colour, alpha);
 }
 
+void BlendWeightedSpans565(std::uint16_t* d, int n, const WeightedSpan* spans, int count) {
+  if (d == nullptr || n <= 0 || count <= 0) return;
+  constexpr int kMaxLayers = 16;
+  int i = 0;
+  if (n >= 8 && count <= kMaxLayers) {
+    // Each layer's colour split into channels once, and whether it writes the colour
+    // anywhere (only then does 255 need turning into 256).
+    U16x8 red[kMaxLayers], green[kMaxLayers], blue[kMaxLayers];
+    bool solid[kMaxLayers];
+    for (int k = 0; k < count; ++k) {
+      const std::uint16_t c = spans[k].colour;
+      red[k] = U16x8{} + static_cast<std::uint16_t>(c >> 11);
+      green[k] = U16x8{} + static_cast<std::uint16_t>((c >> 5) & 0x3F);
+      blue[k] = U16x8{} + static_cast<std::uint16_t>(c & 0x1F);
+      solid[k] = spans[k].solid;
+    }
+    for (; i + 8 <= n; i += 8) {
+      // The pixels stay split into channels through all layers; eight clear weights in
+      // a layer (the usual case around text) cost one load and a test.
+      bool loaded = false;
+      U16x8 r{}, g{}, b{};
+      for (int k = 0; k < count; ++k) {
+        std::uint64_t bits;
+        std::memcpy(&bits, spans[k].weights + i, sizeof bits);
+        if (bits == 0) continue;
+        if (!loaded) {
+          const U16x8 p = Load8(d + i);
+          r = p >> 11;
+          g = (p >> 5) & 0x3F;
+          b = p & 0x1F;
+          loaded = true;
+        }
+        U8x8 bytes;
+        std::memcpy(&bytes, &bits, sizeof bytes);
+        U16x8 w = __builtin_convertvector(bytes, U16x8);
+        if (solid[k]) w -= reinterpret_cast<U16x8>(w == 255);  // 255 stands for 256: the colour
+        const U16x8 iw = 256 - w;
+        r = (r * iw + red[k] * w) >> 8;
+        g = (g * iw + green[k] * w) >> 8;
+        b = (b * iw + blue[k] * w) >> 8;
+      }
+      if (loaded) Store8(d + i, (r << 11) | (g << 5) | b);
+    }
+  }
+  for (; i < n; ++i) {
+    for (int k = 0; k < count; ++k) {
+      const int w = spans[k].weights[i];
+      if (w == 0) continue;
+      d[i] = w == 255 ? spans[k].colour : Interpolate565(d[i], spans[k].colour, w);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- clears
 
 void ClearPixels565(CSurface* surface, int r, int g, int b) {

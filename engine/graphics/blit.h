@@ -90,6 +90,17 @@ std::uint16_t BlendPixel565(std::uint16_t d, std::uint16_t colour, int alpha);
 // n pixels moved towards a colour: d + ((c - d) * alpha >> 8) per channel, alpha 0..256.
 void BlendSpan565(std::uint16_t* d, int n, std::uint16_t colour, int alpha);
 
+// One layer of a weighted blend: a weight a pixel (0 leaves it, 255 writes the colour,
+// 1..254 interpolate towards it with that weight out of 256).
+struct WeightedSpan {
+  const std::uint8_t* weights = nullptr;
+  std::uint16_t colour = 0;
+  bool solid = true;  // false promises no weight of 255
+};
+// n pixels through several layers in turn, as if each layer were drawn over the row
+// in its own pass.
+void BlendWeightedSpans565(std::uint16_t* d, int n, const WeightedSpan* spans, int count);
+
 // Clear routines: every pixel to the colour; the alpha plane is left alone.
 void ClearPixels444(CSurface* surface, int r, int g, int b);
 void ClearPixels555(CSurface* surface, int r, int g, int b);

@@ -1,7 +1,9 @@
 #include "engine/graphics/font.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -17,6 +19,9 @@ namespace {
 constexpr int kCoverageSkip = 40;    // coverage at or below this draws nothing
 constexpr int kCoverageSolid = 240;  // coverage above this is solid
 constexpr int kGlowAlphaCut = 224;
+constexpr int kMaxPasses = 9;          // eight decoration copies and the text
+constexpr int kWeightAlphaLimit = 4096;  // past this every drawn coverage is solid anyway
+constexpr std::uint8_t kWeightSolid = 255;
 constexpr char kMetricsSuffix[] = ".fdb";
 constexpr int kExtensionLength = 4;  // ".jpg"
 
@@ -74,6 +79,27 @@ inline int BlendFrom(int c, int d, int w) { return c + (((d - c) * w) >> 8); }
 // Weight of the pixel for the drawers of the other depths.
 inline int BackgroundWeight(int coverage, int alpha) {
   return alpha == 255 ? 255 - coverage : 255 - ((coverage * alpha) >> 8);
+}
+
+// A rectangle of pixels, right and bottom exclusive.
+struct Box {
+  int x0, y0, x1, y1;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+Box Grow(const Box& b, int by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
+Box Meet(const Box& a, const Box& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+// A logical box of a surface in stored terms.
+Box ToStored(const CSurface* surface, const Box& b) {
+  switch (surface->GetRotation()) {
+    case 1:
+      return {b.y0, surface->RawHeight() - b.x1, b.y1, surface->RawHeight() - b.x0};
+    case 2:
+      return {surface->RawWidth() - b.y1, b.x0, surface->RawWidth() - b.y0, b.x1};
+    default:
+      return b;
+  }
 }
 
 }  // namespace
@@ -248,7 +274,19 @@ void CFont::DrawString(CSurface* surface, int x, int y, const char* text, int r,
   }
   Decoration decoration;
   if (!DecorationFor(style, alpha, false, decoration)) return;
-  // Whole-string passes of the one fast routine: decorations first, the text last.
+  // Whole-string passes: decorations first, the text last. They run as one sweep over
+  // the destination unless two glyphs overlap, when they must run one after the other.
+  Pass passes[kMaxPasses];
+  int passCount = 0;
+  if (decoration.alpha > 0) {
+    const std::uint16_t colour = PackRgb565(decoration.r, decoration.g, decoration.b);
+    for (int i = 0; i < decoration.count; ++i)
+      passes[passCount++] = {decoration.offsets[i].dx, decoration.offsets[i].dy, colour, true};
+  }
+  if (alpha > 0) passes[passCount++] = {0, 0, PackRgb565(r, g, b), false};
+  const int count = LayOut(text, x, y);
+  if (DrawRun16(surface, glyphs_.data(), count, passes, passCount, alpha, decoration.alpha, clip))
+    return;
   for (int i = 0; i < decoration.count; ++i) {
     DrawString16(surface, x + decoration.offsets[i].dx, y + decoration.offsets[i].dy, text,
                  decoration.r, decoration.g, decoration.b, kTextPlain, decoration.alpha, clip);
@@ -283,6 +321,11 @@ void CFont::DrawString16(CSurface* surface, int x, int y, const char* text, int 
     DrawDecoratedByChar(&CFont::DrawChar16, surface, x, y, text, r, g, b, style, alpha, clip);
     return;
   }
+  if (alpha <= 0) return;
+  const Pass pass{0, 0, PackRgb565(r, g, b), false};
+  const int count = LayOut(text, x, y);
+  if (DrawRun16(surface, glyphs_.data(), count, &pass, 1, alpha, 0, clip)) return;
+  // Overlapping glyphs blend one over the other, in string order.
   const int drawY = y + extraLineHeight_ / 2;
   int pen = x;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
@@ -292,6 +335,177 @@ void CFont::DrawString16(CSurface* surface, int x, int y, const char* text, int 
       pen += DrawChar16(surface, pen, drawY, *p, r, g, b, alpha, clip) + letterSpacing_;
     }
   }
+}
+
+int CFont::LayOut(const char* text, int x, int y) {
+  glyphs_.clear();
+  const int drawY = y + extraLineHeight_ / 2;
+  int pen = x;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p == ' ') {
+      pen += advances_['_'];
+      continue;
+    }
+    const SourceRect& rect = rects_[*p];
+    const int shift = metrics_[*p].m0 >> 2;
+    const int columns = rect.right - rect.left + 1;
+    const int rows = rect.bottom - rect.top;
+    if (columns > 0 && rows > 0) glyphs_.push_back({pen + shift, drawY, rect.left, rect.top, columns, rows});
+    pen += shift + advances_[*p] + letterSpacing_;
+  }
+  return static_cast<int>(glyphs_.size());
+}
+
+const std::uint8_t* CFont::WeightsFor(int alpha, int slot) {
+  WeightTable& table = weightTables_[slot];
+  if (table.alpha == alpha) return table.weights;
+  table.alpha = alpha;
+  const int a = std::min(alpha, kWeightAlphaLimit);
+  for (int k = 0; k < 256; ++k) {
+    int w = 0;
+    if (k > kCoverageSkip) {
+      w = k;
+      if (a != 255) w = k < kCoverageSolid ? (k * a) >> 8 : a;
+      if (w > kCoverageSolid) w = kWeightSolid;
+    }
+    table.weights[k] = static_cast<std::uint8_t>(std::max(w, 0));
+  }
+  return table.weights;
+}
+
+bool CFont::DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const Pass* passes,
+                      int passCount, int textAlpha, int decorationAlpha, const FontClip* clip) {
+  std::uint16_t* pixels = surface->Pixels16();
+  if (count <= 0 || passCount <= 0 || passCount > kMaxPasses || mask_ == nullptr || pixels == nullptr ||
+      surface->BytesPerPixel() != 2)
+    return true;
+  Box inked{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  for (int i = 0; i < count; ++i) {
+    inked = {std::min(inked.x0, glyphs[i].x), std::min(inked.y0, glyphs[i].y),
+             std::max(inked.x1, glyphs[i].x + glyphs[i].columns), std::max(inked.y1, glyphs[i].y + glyphs[i].rows)};
+  }
+  int reach = 0;
+  bool anyText = false;
+  bool anyDecoration = false;
+  for (int p = 0; p < passCount; ++p) {
+    reach = std::max({reach, std::abs(passes[p].dx), std::abs(passes[p].dy)});
+    (passes[p].decoration ? anyDecoration : anyText) = true;
+  }
+  Box canvas{0, 0, surface->Width(), surface->Height()};
+  if (clip != nullptr) canvas = Meet(canvas, {clip->x, clip->y, clip->x + clip->width, clip->y + clip->height});
+  const Box dest = Meet(Grow(inked, reach), canvas);
+  if (dest.Empty()) return true;
+  // The coverage every pass reads, as weights, laid out like the destination's buffer.
+  const Box area = Grow(dest, reach);
+  const int areaW = area.x1 - area.x0;
+  const int areaH = area.y1 - area.y0;
+  const std::size_t plane = static_cast<std::size_t>(areaW) * static_cast<std::size_t>(areaH);
+  masks_.assign(anyDecoration ? 2 * plane : plane, 0);
+  std::uint8_t* textMask = masks_.data();
+  std::uint8_t* decorationMask = anyDecoration ? masks_.data() + plane : nullptr;
+  const std::uint8_t* textWeights = anyText ? WeightsFor(textAlpha, 0) : nullptr;
+  const std::uint8_t* decorationWeights = anyDecoration ? WeightsFor(decorationAlpha, 1) : nullptr;
+
+  const int rotation = surface->GetRotation();
+  std::ptrdiff_t columnStep = 1;
+  std::ptrdiff_t rowStep = areaW;
+  if (rotation == 1) {
+    columnStep = -static_cast<std::ptrdiff_t>(areaH);
+    rowStep = 1;
+  } else if (rotation == 2) {
+    columnStep = areaH;
+    rowStep = -1;
+  }
+  auto indexOf = [&](int lx, int ly) -> std::ptrdiff_t {
+    switch (rotation) {
+      case 1:
+        return static_cast<std::ptrdiff_t>(area.x1 - 1 - lx) * areaH + (ly - area.y0);
+      case 2:
+        return static_cast<std::ptrdiff_t>(lx - area.x0) * areaH + (area.y1 - 1 - ly);
+      default:
+        return static_cast<std::ptrdiff_t>(ly - area.y0) * areaW + (lx - area.x0);
+    }
+  };
+  // Only columns an earlier glyph reached can be painted twice; the rest are stored
+  // without looking at what is there.
+  bool overlap = false;
+  int seenLeft = INT_MAX;
+  int seenRight = INT_MIN;
+  for (int i = 0; i < count; ++i) {
+    const Glyph& glyph = glyphs[i];
+    const Box cut = Meet({glyph.x, glyph.y, glyph.x + glyph.columns, glyph.y + glyph.rows}, area);
+    if (cut.Empty()) continue;
+    const int checkFrom = std::clamp(seenLeft, cut.x0, cut.x1) - cut.x0;
+    const int checkTo = std::clamp(seenRight, cut.x0 + checkFrom, cut.x1) - cut.x0;
+    const int n = cut.x1 - cut.x0;
+    std::ptrdiff_t rowIndex = indexOf(cut.x0, cut.y0);
+    for (int ly = cut.y0; ly < cut.y1; ++ly, rowIndex += rowStep) {
+      const std::uint8_t* coverage = mask_ + static_cast<std::ptrdiff_t>(glyph.srcY + ly - glyph.y) * sheetWidth_ +
+                                     glyph.srcX + (cut.x0 - glyph.x);
+      auto store = [&](int from, int to) {
+        std::ptrdiff_t index = rowIndex + from * columnStep;
+        if (decorationWeights == nullptr) {
+          for (int k = from; k < to; ++k, index += columnStep) textMask[index] = textWeights[coverage[k]];
+        } else if (textWeights == nullptr) {
+          for (int k = from; k < to; ++k, index += columnStep) decorationMask[index] = decorationWeights[coverage[k]];
+        } else {
+          for (int k = from; k < to; ++k, index += columnStep) {
+            textMask[index] = textWeights[coverage[k]];
+            decorationMask[index] = decorationWeights[coverage[k]];
+          }
+        }
+      };
+      store(0, checkFrom);
+      store(checkTo, n);
+      // Where two glyphs both paint one pixel in a pass, `overlap` is set.
+      std::ptrdiff_t index = rowIndex + checkFrom * columnStep;
+      for (int k = checkFrom; k < checkTo; ++k, index += columnStep) {
+        if (textWeights != nullptr) {
+          const std::uint8_t w = textWeights[coverage[k]];
+          overlap |= (textMask[index] != 0) & (w != 0);
+          textMask[index] = static_cast<std::uint8_t>(textMask[index] | w);
+        }
+        if (decorationWeights != nullptr) {
+          const std::uint8_t w = decorationWeights[coverage[k]];
+          overlap |= (decorationMask[index] != 0) & (w != 0);
+          decorationMask[index] = static_cast<std::uint8_t>(decorationMask[index] | w);
+        }
+      }
+    }
+    seenLeft = std::min(seenLeft, cut.x0);
+    seenRight = std::max(seenRight, cut.x1);
+  }
+  if (overlap) return false;
+
+  // One sweep over the stored rows, every pass read at its own offset.
+  const Box destStored = ToStored(surface, dest);
+  const Box areaStored = ToStored(surface, area);
+  const std::ptrdiff_t maskStride = areaStored.x1 - areaStored.x0;
+  WeightedSpan spans[kMaxPasses];
+  for (int p = 0; p < passCount; ++p) {
+    // A logical offset in stored terms.
+    int sdx = passes[p].dx;
+    int sdy = passes[p].dy;
+    if (rotation == 1) {
+      sdx = passes[p].dy;
+      sdy = -passes[p].dx;
+    } else if (rotation == 2) {
+      sdx = -passes[p].dy;
+      sdy = passes[p].dx;
+    }
+    const std::uint8_t* mask = passes[p].decoration ? decorationMask : textMask;
+    spans[p].weights = mask + (destStored.y0 - sdy - areaStored.y0) * maskStride + (destStored.x0 - sdx - areaStored.x0);
+    spans[p].colour = passes[p].colour;
+    spans[p].solid = (passes[p].decoration ? decorationWeights : textWeights)[255] == kWeightSolid;
+  }
+  const std::ptrdiff_t width = surface->RawWidth();
+  const int n = destStored.x1 - destStored.x0;
+  std::uint16_t* row = pixels + destStored.y0 * width + destStored.x0;
+  for (int v = destStored.y0; v < destStored.y1; ++v, row += width) {
+    BlendWeightedSpans565(row, n, spans, passCount);
+    for (int p = 0; p < passCount; ++p) spans[p].weights += maskStride;
+  }
+  return true;
 }
 
 void CFont::DrawString12(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
@@ -346,48 +560,13 @@ bool CFont::CutChar(const CSurface* surface, int x, int y, int c, const FontClip
 int CFont::DrawChar16(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
                       const FontClip* clip) {
   c &= 0xFF;
-  const int advance = (metrics_[c].m0 >> 2) + advances_[c];
-  std::uint16_t* pixels = surface->Pixels16();
-  CharSpan span;
-  if (alpha <= 0 || mask_ == nullptr || pixels == nullptr || surface->BytesPerPixel() != 2 ||
-      !CutChar(surface, x, y, c, clip, true, span))
-    return advance;
-  int startX = span.destX;
-  int startY = span.destY;
-  RotatePointForSurface(surface, startX, startY);
-  // Steps through the stored buffer for one image column and one image row.
-  const std::ptrdiff_t width = surface->RawWidth();
-  std::ptrdiff_t columnStep = 1;
-  std::ptrdiff_t rowStep = width;
-  switch (surface->GetRotation()) {
-    case 1:
-      columnStep = -width;
-      rowStep = 1;
-      break;
-    case 2:
-      columnStep = width;
-      rowStep = -1;
-      break;
-    default:
-      break;
-  }
-  const std::uint16_t colour = PackRgb565(r, g, b);
-  std::uint16_t* rowStart = pixels + startY * width + startX;
-  const std::uint8_t* maskRow = mask_ + static_cast<std::ptrdiff_t>(span.srcY) * sheetWidth_ + span.srcX;
-  for (int j = 0; j < span.rows; ++j, rowStart += rowStep, maskRow += sheetWidth_) {
-    std::uint16_t* dest = rowStart;
-    for (int i = 0; i < span.columns; ++i, dest += columnStep) {
-      const int coverage = maskRow[i];
-      if (coverage <= kCoverageSkip) continue;
-      int weight = coverage;
-      if (alpha != 255) weight = coverage < kCoverageSolid ? (coverage * alpha) >> 8 : alpha;
-      if (weight > kCoverageSolid) {
-        *dest = colour;
-        continue;
-      }
-      *dest = BlendPixel565(*dest, colour, weight);
-    }
-  }
+  const int shift = metrics_[c].m0 >> 2;
+  const int advance = shift + advances_[c];
+  const SourceRect& rect = rects_[c];
+  const Glyph glyph{x + shift, y, rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top};
+  if (alpha <= 0 || surface == nullptr || glyph.columns <= 0 || glyph.rows <= 0) return advance;
+  const Pass pass{0, 0, PackRgb565(r, g, b), false};
+  DrawRun16(surface, &glyph, 1, &pass, 1, alpha, 0, clip);  // one glyph never overlaps itself
   return advance;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/graphics/surface.h"
 
@@ -93,17 +94,20 @@ class CFont {
   int Advance(int c) const { return advances_[c & 0xFF]; }
   const CSurface* Sheet() const { return sheet_; }
 
- private:
-  // The 12- and 15-bit drawers: the same walk over two channel layouts.
-  int DrawCharPacked(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
-                     const FontClip* clip, bool is555);
-
+  // Where a character's image lies on the sheet: columns left..right, rows top..bottom-1.
   struct SourceRect {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
   };
+  const SourceRect& CharRect(int c) const { return rects_[c & 0xFF]; }
+
+ private:
+  // The 12- and 15-bit drawers: the same walk over two channel layouts.
+  int DrawCharPacked(CSurface* surface, int x, int y, int c, int r, int g, int b, int alpha,
+                     const FontClip* clip, bool is555);
+
   using CharRoutine = int (CFont::*)(CSurface*, int, int, int, int, int, int, int,
                                      const FontClip*);
 
@@ -127,6 +131,34 @@ class CFont {
   bool CutChar(const CSurface* surface, int x, int y, int c, const FontClip* clip, bool logical,
                CharSpan& span) const;
 
+  // One character image placed on the destination (logical top-left corner).
+  struct Glyph {
+    int x = 0;
+    int y = 0;
+    int srcX = 0;
+    int srcY = 0;
+    int columns = 0;
+    int rows = 0;
+  };
+  // One whole-run pass of the 16-bit drawing: an offset from the run's place, a colour,
+  // and whether it paints with the decoration's alpha or the text's.
+  struct Pass {
+    int dx = 0;
+    int dy = 0;
+    std::uint16_t colour = 0;
+    bool decoration = false;
+  };
+  // The glyphs of a string drawn with its pen starting at x; answers the glyph count.
+  int LayOut(const char* text, int x, int y);
+  // Draws glyphs_[0..count) in every pass, in pass order, with one sweep over the
+  // destination. Answers false, drawing nothing, when two glyphs would paint the same
+  // pixel in one pass (the passes must then run one after the other).
+  bool DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const Pass* passes,
+                 int passCount, int textAlpha, int decorationAlpha, const FontClip* clip);
+  // The weight of every coverage value at an alpha (0 none, 255 the colour itself);
+  // slot 0 serves the text, slot 1 the decoration, so both tables stay valid at once.
+  const std::uint8_t* WeightsFor(int alpha, int slot);
+
   CApplication* application_ = nullptr;
   CSurface* sheet_ = nullptr;
   const std::uint8_t* mask_ = nullptr;
@@ -139,4 +171,12 @@ class CFont {
   int advances_[kCharCount] = {};
   int letterSpacing_ = kDefaultLetterSpacing;
   int extraLineHeight_ = 0;
+  // Scratch of the drawing, kept between calls so text draws without allocating.
+  std::vector<Glyph> glyphs_;
+  std::vector<std::uint8_t> masks_;
+  struct WeightTable {
+    int alpha = -1;
+    std::uint8_t weights[256] = {};
+  };
+  WeightTable weightTables_[2];
 };

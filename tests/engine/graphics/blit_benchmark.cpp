@@ -211,6 +211,18 @@ void TextBlackHalo(benchmark::State& state) {
   }
 }
 
+// Twenty lines of text in one style (the argument), on an unturned or a turned back buffer.
+void TextStyles(benchmark::State& state) {
+  Scene& s = TheScene();
+  const int style = static_cast<int>(state.range(0));
+  CSurface* back = s.back[state.range(1)].get();
+  for (auto _ : state) {
+    for (int line = 0; line < 20; ++line)
+      s.font->DrawString(back, 4, line * 22, kTextLine, 255, 240, 0, style, 255);
+    benchmark::ClobberMemory();
+  }
+}
+
 // The screen fades' whitening of the whole back buffer.
 void Whiten(benchmark::State& state) {
   Scene& s = TheScene();
@@ -262,6 +274,10 @@ class CRatioReporter : public benchmark::ConsoleReporter {
                 {"LayerGlobalAlpha", "LayerPixman"},  {"LayerAdditive", "LayerPixman"},
                 {"SpritesAlpha/0", "SpritesPixman"},  {"SpritesAlpha/1", "SpritesPixman"},
                 {"SpritesAdditive", "SpritesPixman"}, {"TextBlackHalo", nullptr},
+                {"TextStyles/0/0", nullptr},          {"TextStyles/1/0", nullptr},
+                {"TextStyles/2/0", nullptr},          {"TextStyles/3/0", nullptr},
+                {"TextStyles/4/0", nullptr},          {"TextStyles/5/0", nullptr},
+                {"TextStyles/0/1", nullptr},          {"TextStyles/4/1", nullptr},
                 {"Whiten", "LayerPixman"},            {"BusyFrame/0", nullptr},
                 {"BusyFrame/1", nullptr},             {"LayerPixman", nullptr},
                 {"SpritesPixman", nullptr}};
@@ -292,6 +308,7 @@ BENCHMARK(SpritesAlpha)->Arg(0)->Arg(1);
 BENCHMARK(SpritesAdditive);
 BENCHMARK(SpritesPixman);
 BENCHMARK(TextBlackHalo);
+BENCHMARK(TextStyles)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}})->Args({0, 1})->Args({4, 1});
 BENCHMARK(Whiten);
 BENCHMARK(BusyFrame)->Arg(0)->Arg(1);
 

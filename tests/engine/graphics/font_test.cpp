@@ -8,6 +8,7 @@
 
 #include "engine/graphics/surface.h"
 #include "support/graphics_test_app.h"
+#include "tests/engine/graphics/font_reference.h"
 #include "tests/engine/graphics/image_writers.h"
 #include "tests/engine/graphics/surface_helpers.h"
 
@@ -273,6 +274,190 @@ TEST_F(FontTest, EmptyAndOutOfRangeMetricsFilesAreRefusedByName) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(metrics), std::string::npos) << c.name << ": " << said;
   }
+}
+
+// ---------------------------------------------------------------- the fast drawers
+
+// A surface of any depth the font draws on, turned as asked, its bytes filled from a
+// fixed sequence so every blend starts from a different pixel.
+std::unique_ptr<CSurface> NoisySurface(int w, int h, int depth, int rotation, std::uint32_t seed) {
+  auto s = std::make_unique<CSurface>(nullptr);
+  s->SetBitDepth(depth);
+  s->SetRotation(rotation);
+  if (rotation == 0) {
+    s->Create(w, h);
+  } else {
+    s->Create(h, w);
+  }
+  CTestSequence seq(seed);
+  const std::size_t bytes = static_cast<std::size_t>(s->RawWidth()) * s->RawHeight() * s->BytesPerPixel();
+  for (std::size_t i = 0; i < bytes; ++i) s->Pixels()[i] = static_cast<std::uint8_t>(seq.Next());
+  return s;
+}
+
+std::vector<std::uint8_t> Bytes(CSurface& s) {
+  const std::size_t n = static_cast<std::size_t>(s.RawWidth()) * s.RawHeight() * s.BytesPerPixel();
+  return std::vector<std::uint8_t>(s.Pixels(), s.Pixels() + n);
+}
+
+// The first stored pixel where two surfaces differ, as text, or "" when none does.
+std::string FirstDifference(CSurface& fast, CSurface& reference) {
+  const std::vector<std::uint8_t> a = Bytes(fast), b = Bytes(reference);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      const std::size_t pixel = i / static_cast<std::size_t>(fast.BytesPerPixel());
+      return "stored pixel (" + std::to_string(pixel % static_cast<std::size_t>(fast.RawWidth())) + ", " +
+             std::to_string(pixel / static_cast<std::size_t>(fast.RawWidth())) + ") byte " + std::to_string(i) +
+             ": " + std::to_string(a[i]) + " against " + std::to_string(b[i]);
+    }
+  }
+  return "";
+}
+
+// A sheet of odd size (cells 9 x 11, three columns and five rows to spare) whose
+// coverage takes every value, the thresholds included, and metrics that move and
+// overlap the characters every way the file allows.
+class FontOracleTest : public ::testing::Test {
+ protected:
+  static constexpr int kOddCellW = 9;
+  static constexpr int kOddCellH = 11;
+
+  void SetUp() override {
+    app.Pak().Put("ui\\Odd.jpg", WriteJpeg(MakePicture(16 * kOddCellW + 3, 14 * kOddCellH + 5,
+                                                       [](int, int) { return Rgba{128, 128, 128, 255}; }),
+                                           {1, 100, false}));
+    std::map<int, Metrics> metrics;
+    for (int c = 32; c < 256; ++c) {
+      metrics[c] = {(c * 7) % 13 - 6, static_cast<std::uint32_t>((c * 11) % (4 * kOddCellW + 1)), (c % 9) - 2};
+    }
+    app.Pak().Put("ui\\Odd.fdb", MetricsFile(metrics));
+    ASSERT_TRUE(font.Load("ui\\Odd.jpg"));
+    ASSERT_EQ(font.CellWidth(), kOddCellW);
+    ASSERT_EQ(font.CellHeight(), kOddCellH);
+    // The plane is the font's own: write the coverage straight into it.
+    auto* plane = const_cast<std::uint8_t*>(font.Sheet()->Alpha());
+    const int w = font.Sheet()->Width(), h = font.Sheet()->Height();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int inCell = y % kOddCellH;
+        const int v = inCell == 0 ? 0 : inCell == 1 ? 40 + (x % 3) : inCell == 2 ? 239 + (x % 4) : (x * 53 + y * 29) ^ (x * y);
+        plane[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(v);
+      }
+  }
+
+  CGraphicsTestApp app;
+  CFont font{&app};
+};
+
+// Every style at every depth and turn, placed inside, across each edge, far off and
+// through clip rectangles, leaves exactly the pixels of the one-pixel-at-a-time drawing.
+TEST_F(FontOracleTest, EveryStyleDepthTurnAndPlacementDrawsAsThePixelByPixelDrawing) {
+  constexpr int kW = 61, kH = 37;
+  const FontClip inside{10, 5, 20, 9}, acrossEdges{-10, -10, 30, 25}, empty{10, 10, 0, 5},
+      negative{10, 10, -3, 5}, oneColumn{12, 0, 1, kH}, oneRow{0, 12, kW, 1}, beyond{-50, -50, 500, 500};
+  struct Placement {
+    const char* name;
+    int x, y;
+    const FontClip* clip;
+  } placements[] = {
+      {"inside", 5, 8, nullptr},          {"off the left", -7, 8, nullptr},
+      {"off the right", 50, 8, nullptr},  {"off the top", 5, -6, nullptr},
+      {"off the bottom", 5, 30, nullptr}, {"top-left corner", -5, -5, nullptr},
+      {"bottom-right corner", 55, 32, nullptr}, {"far left", -500, 8, nullptr},
+      {"far below", 5, 100, nullptr},     {"clip inside", 3, 4, &inside},
+      {"clip across the edges", -3, -4, &acrossEdges}, {"empty clip", 5, 8, &empty},
+      {"clip of negative width", 5, 8, &negative}, {"clip of one column", 0, 3, &oneColumn},
+      {"clip of one row", -2, 6, &oneRow}, {"clip beyond the surface", -4, 20, &beyond},
+  };
+  struct Text {
+    const char* name;
+    const char* text;
+    int spacing;
+    int extraLine;
+  } texts[] = {
+      {"apart", "Ag q!", 12, 0},
+      {"as laid out", "Quest 1-3 \x01\xF0\xFF/0 ~\x80", 2, 0},
+      {"overlapping", "WMW wmw\xFF\xF0", -5, 3},
+  };
+  struct Depth {
+    int depth;
+    std::vector<int> rotations;
+    std::vector<int> alphas;
+  } depths[] = {
+      {16, {0, 1, 2}, {255, 254, 230, 128, 1, 0, 300}},
+      {12, {0, 1}, {255, 128, 0}},
+      {15, {0, 1}, {255, 128, 0}},
+      {24, {0, 1}, {255, 128, 0}},
+      {32, {0, 1}, {255, 128, 0}},
+  };
+  const int styles[] = {kTextPlain, kTextDropShadow, kTextOutline, kTextGlow, kTextWhiteHalo, kTextBlackHalo, 6, -1};
+  std::uint32_t seed = 1;
+  for (const Text& t : texts) {
+    font.SetLetterSpacing(t.spacing);
+    font.SetExtraLineHeight(t.extraLine);
+    for (const Depth& d : depths)
+      for (int rotation : d.rotations)
+        for (int alpha : d.alphas)
+          for (int style : styles)
+            for (const Placement& p : placements) {
+              auto fast = NoisySurface(kW, kH, d.depth, rotation, ++seed);
+              auto reference = NoisySurface(kW, kH, d.depth, rotation, seed);
+              font.DrawString(fast.get(), p.x, p.y, t.text, 250, 130, 20, style, alpha, p.clip);
+              fontref::DrawString(font, reference.get(), p.x, p.y, t.text, 250, 130, 20, style, alpha, p.clip);
+              const std::string diff = FirstDifference(*fast, *reference);
+              ASSERT_EQ(diff, "") << t.name << ", depth " << d.depth << ", rotation " << rotation << ", alpha "
+                                  << alpha << ", style " << style << ", " << p.name;
+            }
+  }
+}
+
+// The per-depth drawers called on their own, with their character-by-character
+// decoration, and the character routines' pen advances.
+TEST_F(FontOracleTest, TheDepthDrawersAndCharacterRoutinesDrawAsThePixelByPixelDrawing) {
+  constexpr int kW = 47, kH = 29;
+  using StringDrawer = void (CFont::*)(CSurface*, int, int, const char*, int, int, int, int, int, const FontClip*);
+  using CharDrawer = int (CFont::*)(CSurface*, int, int, int, int, int, int, int, const FontClip*);
+  struct Case {
+    const char* name;
+    int depth;
+    StringDrawer drawString;
+    CharDrawer drawChar;
+  } cases[] = {
+      {"16", 16, &CFont::DrawString16, &CFont::DrawChar16}, {"12", 12, &CFont::DrawString12, &CFont::DrawChar12},
+      {"15", 15, &CFont::DrawString15, &CFont::DrawChar15}, {"24", 24, &CFont::DrawString24, &CFont::DrawChar24},
+      {"32", 32, &CFont::DrawString32, &CFont::DrawChar32},
+  };
+  const FontClip clip{4, 2, 30, 20};
+  std::uint32_t seed = 77;
+  for (const Case& c : cases)
+    for (int rotation = 0; rotation < 3; ++rotation)
+      for (int style = -1; style <= 6; ++style)
+        for (int alpha : {255, 200, 100}) {
+          const std::string name = std::string(c.name) + " rotation " + std::to_string(rotation) + " style " +
+                                   std::to_string(style) + " alpha " + std::to_string(alpha);
+          auto fast = NoisySurface(kW, kH, c.depth, rotation, ++seed);
+          auto reference = NoisySurface(kW, kH, c.depth, rotation, seed);
+          (font.*c.drawString)(fast.get(), -3, 3, "Hello, q\xFE", 20, 200, 90, style, alpha, nullptr);
+          (font.*c.drawString)(fast.get(), 10, 14, "ab ba", 200, 20, 90, style, alpha, &clip);
+          if (c.depth == 16) {
+            fontref::DrawString16(font, reference.get(), -3, 3, "Hello, q\xFE", 20, 200, 90, style, alpha, nullptr);
+            fontref::DrawString16(font, reference.get(), 10, 14, "ab ba", 200, 20, 90, style, alpha, &clip);
+          } else {
+            fontref::DrawDecoratedByChar(c.depth, font, reference.get(), -3, 3, "Hello, q\xFE", 20, 200, 90, style,
+                                         alpha, nullptr);
+            fontref::DrawDecoratedByChar(c.depth, font, reference.get(), 10, 14, "ab ba", 200, 20, 90, style, alpha,
+                                         &clip);
+          }
+          ASSERT_EQ(FirstDifference(*fast, *reference), "") << name;
+          if (style != 0) continue;
+          for (int ch : {0, 5, int{'A'}, int{'j'}, 0x7F, 0xF0, 0xFF}) {
+            const int advance = (font.*c.drawChar)(fast.get(), 40, 20, ch, 255, 255, 255, alpha, nullptr);
+            EXPECT_EQ(advance, fontref::DrawChar(c.depth, font, reference.get(), 40, 20, ch, 255, 255, 255, alpha,
+                                                 nullptr))
+                << name << " character " << ch;
+          }
+          ASSERT_EQ(FirstDifference(*fast, *reference), "") << name << " characters at the edge";
+        }
 }
 
 }  // namespace
