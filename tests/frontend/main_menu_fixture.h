@@ -101,15 +101,9 @@ class MainMenuFixture : public RealGameFixture {
   }
   // A logical point of the picture on the panel.
   void Pointer(int lx, int ly, int type) {
-    int x = lx;
-    int y = ly;
-    if (App()->GetOrientation() == kOrientationLandscape1) {
-      x = ly;
-      y = App()->displayHeight_ - 1 - lx;
-    } else if (App()->GetOrientation() == kOrientationLandscape2) {
-      x = App()->displayWidth_ - 1 - ly;
-      y = lx;
-    }
+    int x = 0;
+    int y = 0;
+    DisplayPoint(*App(), lx, ly, &x, &y);
     App()->OnPointer(x, y, type);
   }
   void Tap(CWidget* widget) {

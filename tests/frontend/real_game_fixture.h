@@ -30,6 +30,20 @@ class CRealGameApp : public CGameApp {
 
 inline CApplication* MakeRealGameApp() { return new (std::nothrow) CRealGameApp(); }
 
+// Where a point of the picture the player sees lies on the display the game draws
+// for, which a turned panel shows turned.
+inline void DisplayPoint(const CApplication& app, int lx, int ly, int* x, int* y) {
+  *x = lx;
+  *y = ly;
+  if (app.GetOrientation() == kOrientationLandscape1) {
+    *x = ly;
+    *y = app.displayHeight_ - 1 - lx;
+  } else if (app.GetOrientation() == kOrientationLandscape2) {
+    *x = app.displayWidth_ - 1 - ly;
+    *y = lx;
+  }
+}
+
 class RealGameFixture : public EngineFixture {
  protected:
   static std::string ResourceFolder() {

@@ -13,6 +13,7 @@
 #include "game/app/layout_metrics.h"
 #include "game/app/text_file.h"
 #include "game/play/action_level.h"
+#include "tests/game/play/action_bot.h"
 #include "tests/game/play/action_screen_fixture.h"
 #include "tests/game/play/quest_level_fixture.h"
 
@@ -155,34 +156,6 @@ TEST_F(ActionContent, DifficultyRisesThroughEachWorldAndEachWorldStartsFair) {
 
 class ActionBot : public ActionBoardFixture {
  protected:
-  // What a person would take: a power-up or colour stone (worth ten), else the
-  // largest group, the first found column by column from the top; false for none.
-  bool BestMove(int* column, int* row) {
-    int best = 0;
-    for (int c = 0; c < kActionColumnCount; ++c) {
-      for (int r = 0; r < kActionRowCount; ++r) {
-        CBoardPiece* piece = action->StoneAtCell(c, r);
-        if (!CMatchingBoard::IsFree(piece)) continue;
-        const int code = static_cast<CStone*>(piece)->Code();
-        int n = 0;
-        if (code >= kStoneColourFirst && code <= kStoneColourLast) {
-          std::memset(action->visited_, 0, sizeof action->visited_);
-          n = action->CountGroup(code, c, r);
-          if (n < 3) n = 0;
-        } else if ((code >= kStoneColorStoneFirst && code <= kStoneMix) ||
-                   (code >= kStonePowerUpFirst && code <= kStonePowerUpLast)) {
-          n = 10;
-        }
-        if (n > best) {
-          best = n;
-          *column = c;
-          *row = r;
-        }
-      }
-    }
-    return best > 0;
-  }
-
   // Plays until the level is decided or the ticks run out; the ticks used.
   int Play(int limit) {
     int sinceMove = kPersonTicks;
@@ -193,7 +166,7 @@ class ActionBot : public ActionBoardFixture {
       if (action->gameState_ != kGameStatePlay || action->settlePending_ != 0 || sinceMove < kPersonTicks) continue;
       int column = -1;
       int row = -1;
-      if (BestMove(&column, &row)) {
+      if (BestActionMove(*action, &column, &row)) {
         TapCell(column, row);
         sinceMove = 0;
       }
