@@ -101,6 +101,13 @@ struct Record {
   std::vector<int> orientationsSet;
 };
 Record& Recorded();
+// How often the main thread went to sleep for its next message, and how many of
+// those sleeps something arriving ended (the rest ran to their time).
+struct MainWaitCounts {
+  long waits = 0;
+  long woken = 0;
+};
+MainWaitCounts MainWaits();
 // Queues an input event as the back end would deliver it (to the main window).
 void InjectMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 void SetStringResource(std::uint32_t id, const std::u16string& text);

@@ -70,6 +70,11 @@ using WindowProc = std::intptr_t (*)(WindowHandle, std::uint32_t message, std::u
 // Blocks until a message for the calling thread's queue arrives. Answers false for
 // the quit message (out->wParam then holds its code). A due timer message is made
 // only when the queue is otherwise empty, and at most one is pending per timer.
+// On the real clock every period that passed gets its message (up to a second
+// behind), and a timer faster than 10 ms wakes the thread only every 10 ms after the
+// last frame shown: a 1 ms timer gives one message a millisecond without waking the
+// thread a thousand times a second. On the virtual clock one message stands for
+// however many periods the clock jumped over.
 bool GetNextMessage(Message* out);
 // Key-down messages of keys that make control characters (Backspace 8, Tab 9, Return 13,
 // Escape 27) also post the character message, next in the queue. Printable characters

@@ -26,7 +26,11 @@ class CBackend {
   virtual void LoopStarted(std::uint64_t now) { (void)now; }
   // True when the main thread blocks in WaitEvents instead of on the host lock.
   virtual bool OwnsWait() const { return false; }
-  virtual void WaitEvents(std::uint32_t timeoutMs) { (void)timeoutMs; }
+  // Answers true when something arrived, false when the time ran out.
+  virtual bool WaitEvents(std::uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return false;
+  }
   // Any thread: ends a WaitEvents early.
   virtual void Wake() {}
   // iconFile: host path of the window class's icon (a PNG), empty when it has none.
@@ -52,6 +56,8 @@ void PostToMain(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lPar
 WindowHandle MainWindow();
 // Any thread: another instance asked us to come to the front.
 void RequestFront();
+// A frame went to the panel: the frame timer's wake-ups line up with it.
+void FrameShown();
 
 // ---- objects (thread_objects.cpp)
 void ResetObjects();

@@ -14,6 +14,13 @@ namespace {
 constexpr std::size_t kMaxPostedMessages = 10000;  // as the platform limits a queue
 constexpr WindowHandle kFirstWindow = 0x10000;
 constexpr WindowHandle kWindowStep = 0x10;  // keeps the lowest bit free for the pop-up flag
+// On the real clock a timer faster than this wakes the thread only on a grid of this
+// step, laid from the last frame shown; the periods that passed meanwhile come out
+// one after another on waking. A 30 ms frame limiter then wakes three times a frame.
+constexpr std::uint64_t kTimerSlackMs = 10;
+// A timer that fell further behind (a stalled thread, a machine that slept) skips
+// the older periods instead of making up for all of them.
+constexpr std::uint64_t kTimerCatchUpMs = 1000;
 
 struct CQueue {
   std::deque<Message> posted;
@@ -23,7 +30,8 @@ struct CQueue {
 
 struct CTimer {
   std::uint32_t period = 1;
-  std::uint64_t due = 0;
+  std::uint64_t due = 0;    // the next period not yet delivered
+  std::uint64_t start = 0;  // grid anchor until a frame has been shown
 };
 
 struct CWindow {
@@ -46,6 +54,11 @@ struct CMessaging {
   std::shared_ptr<CQueue> mainQueue;
   int frontRequests = 0;
   bool loopStarted = false;
+  // Host time of the timer message the main thread is handling, kNever for any other.
+  std::uint64_t timerHandedOutAt = kNever;
+  // That time for the last frame shown during a timer message, kNever before one.
+  std::uint64_t frameAnchor = kNever;
+  testing::MainWaitCounts waits;
 };
 
 CMessaging& State() {
@@ -102,6 +115,38 @@ CDueTimer EarliestTimer(const std::shared_ptr<CQueue>& queue) {
   return best;
 }
 
+// Lock held. The message of a due timer, and the period after it.
+Message TimerMessage(const CDueTimer& due, std::uint64_t now, bool virtualClock) {
+  CTimer& timer = *due.timer;
+  if (virtualClock) {
+    // One message stands for however many periods the clock jumped over.
+    timer.due = now + timer.period;
+  } else {
+    // Every period that passed is delivered, so the messages keep count of the time.
+    if (now - timer.due > kTimerCatchUpMs) timer.due = now - kTimerCatchUpMs;
+    timer.due += timer.period;
+  }
+  return Message{due.window, kMsgTimer, due.id, 0};
+}
+
+// Lock held. When the thread must wake for the queue's timers, kNever without one.
+std::uint64_t TimerWake(const std::shared_ptr<CQueue>& queue, bool virtualClock) {
+  CMessaging& state = State();
+  std::uint64_t wake = kNever;
+  for (auto& [handle, window] : state.windows) {
+    if (window->queue != queue) continue;
+    for (auto& [id, timer] : window->timers) {
+      std::uint64_t at = timer.due;
+      if (!virtualClock && timer.period < kTimerSlackMs) {
+        const std::uint64_t anchor = state.frameAnchor <= at ? state.frameAnchor : std::min(timer.start, at);
+        at = anchor + (at - anchor + kTimerSlackMs - 1) / kTimerSlackMs * kTimerSlackMs;
+      }
+      wake = std::min(wake, at);
+    }
+  }
+  return wake;
+}
+
 void Activate(WindowHandle window) {
   SendToWindow(window, kMsgActivate, kActivateActive, 0);
   SendToWindow(window, kMsgSetFocus, 0, 0);
@@ -145,7 +190,16 @@ void ResetMessaging() {
   state.mainQueue = std::make_shared<CQueue>();
   state.frontRequests = 0;
   state.loopStarted = false;
+  state.timerHandedOutAt = kNever;
+  state.frameAnchor = kNever;
+  state.waits = testing::MainWaitCounts();
   ThisQueue();
+}
+
+void FrameShown() {
+  std::lock_guard<std::mutex> lock(CKernel::Get().mutex);
+  CMessaging& state = State();
+  if (CKernel::Get().IsMainThread() && state.timerHandedOutAt != kNever) state.frameAnchor = state.timerHandedOutAt;
 }
 
 void PostToMain(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -208,6 +262,7 @@ bool GetNextMessage(Message* out) {
       backend.Raise();
       continue;
     }
+    if (isMain) state.timerHandedOutAt = kNever;
     if (!queue->posted.empty()) {
       message = queue->posted.front();
       queue->posted.pop_front();
@@ -224,29 +279,37 @@ bool GetNextMessage(Message* out) {
       if (!queue->posted.empty() || queue->quit || state.frontRequests > 0) continue;
     }
     const std::uint64_t now = kernel.Now();
+    const bool virtualClock = kernel.VirtualClock();
     internal::CDueTimer timer = internal::EarliestTimer(queue);
     if (timer.timer != nullptr && timer.timer->due <= now) {
       // Made only now that the queue is empty, so at most one is ever pending.
-      timer.timer->due = now + timer.timer->period;
-      message = Message{timer.window, kMsgTimer, timer.id, 0};
+      message = internal::TimerMessage(timer, now, virtualClock);
+      if (isMain) state.timerHandedOutAt = now;
       break;
     }
-    std::uint64_t wake = timer.timer != nullptr ? timer.timer->due : kNever;
+    std::uint64_t wake = internal::TimerWake(queue, virtualClock);
     if (isMain) wake = std::min(wake, backend.NextDue());
-    if (isMain && kernel.VirtualClock() && wake != kNever) {
+    if (isMain && virtualClock && wake != kNever) {
       kernel.AdvanceTo(lock, wake);
       continue;
     }
+    if (isMain) ++state.waits.waits;
     if (isMain && backend.OwnsWait()) {
       lock.unlock();
       std::uint64_t waitMs = wake == kNever ? kInfinite : (wake > now ? wake - now : 0);
       if (waitMs >= kInfinite) waitMs = kInfinite - 1;
-      backend.WaitEvents(wake == kNever ? kInfinite : static_cast<std::uint32_t>(waitMs));
+      const bool woken = backend.WaitEvents(wake == kNever ? kInfinite : static_cast<std::uint32_t>(waitMs));
+      if (woken) {
+        lock.lock();
+        ++state.waits.woken;
+      }
       continue;
     }
-    kernel.Block(
+    const bool woken = kernel.Block(
         lock, [&] { return !queue->posted.empty() || queue->quit || (isMain && state.frontRequests > 0); },
         wake);
+    // Something there once the time ran out did not end the wait.
+    if (isMain && woken && (wake == kNever || kernel.Now() < wake)) ++state.waits.woken;
   }
   if (out != nullptr) *out = message;
   return message.message != kMsgQuit;
@@ -321,7 +384,8 @@ bool SetWindowTimer(WindowHandle window, std::uint32_t id, std::uint32_t periodM
   if (!target) return false;
   internal::CTimer& timer = target->timers[id];
   timer.period = periodMs == 0 ? 1 : periodMs;
-  timer.due = kernel.Now() + timer.period;
+  timer.start = kernel.Now();
+  timer.due = timer.start + timer.period;
   kernel.Changed();
   return true;
 }
@@ -456,6 +520,11 @@ std::intptr_t DefaultWindowProc(WindowHandle window, std::uint32_t message, std:
 namespace testing {
 void InjectMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
   internal::PostToMain(message, wParam, lParam);
+}
+
+MainWaitCounts MainWaits() {
+  std::lock_guard<std::mutex> lock(CKernel::Get().mutex);
+  return internal::State().waits;
 }
 }  // namespace testing
 

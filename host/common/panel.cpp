@@ -224,6 +224,7 @@ int GxResume() {
 
 void PanelFrameDone() {
   const int frames = ++testing::Recorded().framesDone;
+  internal::FrameShown();
   internal::Backend().FrameDone();
   // Ends the run as the close button would, so the whole shut-down runs.
   if (Config().frames > 0 && frames == Config().frames) internal::PostToMain(kMsgClose, 0, 0);

@@ -46,7 +46,7 @@ class CSdlBackend : public CBackend {
   void Stop() override;
   void Pump() override;
   bool OwnsWait() const override { return window_ != nullptr; }
-  void WaitEvents(std::uint32_t timeoutMs) override;
+  bool WaitEvents(std::uint32_t timeoutMs) override;
   void Wake() override;
   void WindowShown(WindowHandle window, const std::u16string& title, const std::string& iconFile) override;
   void WindowDestroyed(WindowHandle window) override;
@@ -76,6 +76,9 @@ class CSdlBackend : public CBackend {
   bool active_ = false;
   bool stylusHeld_ = false;
   bool closeAsked_ = false;
+  // Millisecond of the last pump: a run of timer messages handed out within one
+  // millisecond needs only one look at the window system.
+  Uint64 lastPump_ = UINT64_MAX;
   std::uint32_t wakeEvent_ = 0;
   std::mutex wakeMutex_;  // Wake() from other threads against the window's end
 };
@@ -217,14 +220,20 @@ void CSdlBackend::Wake() {
 
 void CSdlBackend::Pump() {
   if (window_ == nullptr) return;
+  const Uint64 now = SDL_GetTicks64();
+  if (now == lastPump_) return;
+  lastPump_ = now;
   SDL_Event event;
   while (window_ != nullptr && SDL_PollEvent(&event) == 1) Handle(event);
 }
 
-void CSdlBackend::WaitEvents(std::uint32_t timeoutMs) {
+bool CSdlBackend::WaitEvents(std::uint32_t timeoutMs) {
   SDL_Event event;
   const int wait = timeoutMs >= static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeoutMs);
-  if (SDL_WaitEventTimeout(&event, wait) == 1) Handle(event);
+  lastPump_ = UINT64_MAX;  // what came with the event that ended the wait is taken at once
+  if (SDL_WaitEventTimeout(&event, wait) != 1) return false;
+  Handle(event);
+  return true;
 }
 
 std::intptr_t CSdlBackend::PanelPoint(int x, int y) const {

@@ -3,6 +3,7 @@
 
 #include "host/host.h"
 #include "host/host_fixture.h"
+#include "host/idle_loop.h"
 
 namespace {
 
@@ -88,6 +89,48 @@ TEST_F(MessageQueueTest, RealTimerArrivesAndTicksMove) {
   ASSERT_TRUE(host::GetNextMessage(&message));
   EXPECT_EQ(message.message, host::kMsgTimer);
   EXPECT_GE(host::TickCount() - before, 25u);
+}
+
+TEST_F(MessageQueueTest, IdleFrameLoopSleepsAFewTimesAFrameAndKeepsCountOfTheMilliseconds) {
+  ASSERT_TRUE(Start());
+  CIdleLoop loop;
+  loop.window = MakeWindow();
+  loop.StartTimer();
+  constexpr long kFrames = 20;
+  while (loop.frames < kFrames) loop.Next();
+  const host::testing::MainWaitCounts waits = host::testing::MainWaits();
+  // At most three sleeps a frame, the stretch before the first frame counted as one.
+  EXPECT_LE(waits.waits, 3 * (kFrames + 1));
+  EXPECT_GT(waits.waits, 0);
+  EXPECT_EQ(waits.woken, 0) << "nothing but the timer was there to wake it";
+  EXPECT_GE(loop.countChecks, kFrames);
+  EXPECT_EQ(loop.countMismatches, 0) << "timer messages against milliseconds passed, at each sleep";
+  EXPECT_LE(loop.timerMessages, static_cast<long>(host::TickCount() - loop.start));
+}
+
+TEST_F(MessageQueueTest, PostFromAnotherThreadEndsTheTimersWaitAtOnce) {
+  ASSERT_TRUE(Start());
+  CIdleLoop loop;
+  loop.window = MakeWindow();
+  loop.StartTimer();
+  // Each round posts as soon as the main thread has gone to sleep for its timer.
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    const long waitsBefore = host::testing::MainWaits().waits;
+    std::thread poster([&] {
+      while (host::testing::MainWaits().waits == waitsBefore) std::this_thread::yield();
+      host::PostToWindow(loop.window, kUserMessage, static_cast<std::uintptr_t>(round), 0);
+    });
+    host::Message message;
+    do {
+      message = loop.Next();
+    } while (message.message != kUserMessage);
+    poster.join();
+    EXPECT_EQ(message.wParam, static_cast<std::uintptr_t>(round));
+  }
+  // A post that lands between two sleeps ends none; most land in one.
+  EXPECT_GT(host::testing::MainWaits().woken, 0);
+  EXPECT_EQ(loop.countMismatches, 0);
 }
 
 TEST_F(MessageQueueTest, BackspaceTranslatesToItsCharacterBeforeTheKeyUp) {

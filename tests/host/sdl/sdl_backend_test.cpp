@@ -3,9 +3,11 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <thread>
 
 #include "host/host.h"
 #include "host/host_fixture.h"
+#include "host/idle_loop.h"
 
 namespace {
 
@@ -159,6 +161,36 @@ TEST_F(SdlBackendTest, NoDisplayRefusesToStartAndPointsToHeadless) {
   EXPECT_FALSE(started);
   EXPECT_NE(err.find("no display to open a window on"), std::string::npos) << err;
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+TEST_F(SdlBackendTest, KeyFromAnotherThreadEndsTheTimersWaitAtOnce) {
+  ASSERT_TRUE(Start());
+  CIdleLoop loop;
+  loop.window = MakeWindow(host::kStyleVisible);
+  loop.StartTimer();
+  constexpr int kRounds = 5;
+  long wokenByKeys = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const host::testing::MainWaitCounts before = host::testing::MainWaits();
+    std::thread presser([&] {
+      while (host::testing::MainWaits().waits == before.waits) std::this_thread::yield();
+      PushKey(SDL_KEYDOWN, SDLK_LEFT);
+    });
+    host::Message message;
+    do {
+      message = loop.Next();
+    } while (message.message != host::kMsgKeyDown);
+    presser.join();
+    EXPECT_EQ(message.wParam, host::kKeyLeft);
+    wokenByKeys += host::testing::MainWaits().woken - before.woken;
+    PushKey(SDL_KEYUP, SDLK_LEFT);
+    do {
+      message = loop.Next();
+    } while (message.message != host::kMsgKeyUp);
+  }
+  // A key that lands between two sleeps ends none; most land in one.
+  EXPECT_GT(wokenByKeys, 0);
+  EXPECT_EQ(loop.countMismatches, 0);
 }
 
 }  // namespace
