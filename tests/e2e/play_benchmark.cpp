@@ -570,7 +570,10 @@ void RunFrames(const std::vector<FramesCase>& cases, int runs, long long frames,
       std::printf("     %-36s median %6.2fx  p99 %7.2fx  above 20x %6.2f%%\n", row.label, med((key + "_median").c_str()),
                   med((key + "_p99").c_str()), med((key + "_slow").c_str()));
     }
-    std::printf("     board frames: median %.0f us, p99 %.0f us\n", med("board_us"), med("board_p99_us"));
+    std::printf("     board frames: median %.0f us, p99 %.0f us; board median in processor time run by run:",
+                med("board_us"), med("board_p99_us"));
+    for (auto& m : results) std::printf(" %.2fx", m["cpu_board_median"]);
+    std::printf("\n");
     if (!c.action) {
       auto verdict = [](double value, double goal) { return value <= goal ? "met" : "NOT met"; };
       std::printf("     goals (median <= %.0fx, p99 <= %.0fx), board in processor time: %s / %s; wall clock: %s / %s\n",
