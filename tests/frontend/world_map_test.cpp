@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/graphics/font.h"
+#include "engine/graphics/frame_strip.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/graphics/surface.h"
 #include "frontend/cutscene_screen.h"
@@ -440,6 +444,78 @@ TEST_F(WorldMapTest, AWonStageGoesOnThroughTheSelectorAndTheMapToTheNextStage) {
   EXPECT_EQ(Scene()->Number(), kCutsceneForest3);
 }
 
+// Every map scene on every kind: no text of the story lies over an island, wherever the
+// islands stand or glide (their places on the map and gathered in the middle), nor over
+// the continent the closing scene fades in.
+TEST_F(WorldMapTest, TheStoryOfEveryMapSceneLeavesTheIslandsClear) {
+  struct Rect {
+    int x, y, w, h;
+    bool Overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+  };
+  auto describe = [](const Rect& r) {
+    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + " x " +
+           std::to_string(r.h) + ")";
+  };
+  struct Panel {
+    const char* name;
+    int w, h;
+  };
+  const Panel panels[] = {{"kind 1", 320, 320}, {"kind 2", 320, 240}, {"kind 4", 640, 480}, {"kind 5", 240, 240},
+                          {"kind 6", 176, 220}};
+  const int scenes[] = {kCutsceneStart2,      kCutsceneForest1,    kCutsceneForest2,     kCutsceneForest3,
+                        kCutsceneForest4,     kCutsceneForestFinal, kCutsceneFireFinal,  kCutsceneWaterFinal,
+                        kCutsceneMetalFinal,  kCutsceneWorldFinal};
+  for (const Panel& panel : panels) {
+    ASSERT_TRUE(StartQuest(126, panel.w, panel.h)) << panel.name;
+    const MapScale scale = MapScale::ForApp(*App());
+    SharedImageSet& strip = *App()->SharedImages(kMapDarkIslandsSet);
+    ASSERT_TRUE(LoadFrameStrip(strip, 5, 5, kMapDarkIslandsFile, kMapDarkIslandsFile, true, App()));
+    const int islandW = strip.frames[0]->Width();
+    const int islandH = strip.frames[0]->Height();
+    ReleaseSharedImageSet(strip);
+    std::vector<std::pair<std::string, Rect>> keepClear;
+    for (int i = 0; i < kMapIslands; ++i) {
+      for (const MapPoint* table : {kIslandMapPositions, kIslandGatheredPositions}) {
+        const std::string where = table == kIslandMapPositions ? " on the map" : " gathered";
+        keepClear.push_back({"island " + std::to_string(i + 1) + where,
+                             {scale.X(table[i].x), scale.Y(table[i].y), islandW, islandH}});
+      }
+    }
+    CSurface* continent = LoadPicture(kMapContinentFile);
+    ASSERT_NE(continent, nullptr) << panel.name;
+    const Rect continentRect{scale.X(kContinentPosition.x), scale.Y(kContinentPosition.y), continent->Width(),
+                             continent->Height()};
+    delete continent;
+    for (int number : scenes) {
+      const std::string where = std::string(panel.name) + " " + CutsceneFileNameOf(number);
+      CWorldMapCutscene* scene = ShowScene(number);
+      ASSERT_NE(scene, nullptr) << where;
+      std::vector<std::pair<std::string, Rect>> clear = keepClear;
+      if (number == kCutsceneWorldFinal) clear.push_back({"the continent", continentRect});
+      std::vector<Rect> boxes;
+      for (int t = 0; t < scene->TextCount(); ++t) {
+        const CutsceneTextItem& text = scene->Text(t);
+        if (text.font == nullptr || text.lineCount == 0) continue;
+        int width = 0;
+        for (int j = 0; j < text.lineCount; ++j) width = std::max(width, text.font->TextWidth(text.lines[j].Text()));
+        const Rect box{text.x, text.y, width, text.lineCount * text.font->LineHeight()};
+        for (const auto& [name, rect] : clear) {
+          EXPECT_FALSE(box.Overlaps(rect)) << where << ": \"" << text.lines[0].Text() << "\" " << describe(box)
+                                           << " covers " << name << " " << describe(rect);
+        }
+        for (const Rect& other : boxes) {
+          EXPECT_FALSE(box.Overlaps(other)) << where << ": \"" << text.lines[0].Text() << "\" " << describe(box)
+                                            << " runs into the text at " << describe(other);
+        }
+        boxes.push_back(box);
+      }
+      EXPECT_GE(boxes.size(), 2u) << where << ": the story and the prompt";
+      App()->DestroyScreens();
+    }
+    Stop();
+  }
+}
+
 // Headless frames of the map and its scenes on each kind of panel, for a look by eye;
 // written only when QUORL_SHOTS_DIR names a folder.
 TEST_F(WorldMapTest, FramesForALook) {
@@ -454,8 +530,10 @@ TEST_F(WorldMapTest, FramesForALook) {
   };
   const Shot shots[] = {{"map_after_5", 6, 0, 400},   {"map_wood_done", 26, 0, 400}, {"map_all", 126, 0, 400},
                         {"map_flying", 51, 0, 40},    {"scene_forest_final", 26, 9, 120},
-                        {"scene_world_final", 126, 13, 220}, {"scene_start2", 1, 2, 60}};
-  for (const Panel& panel : {Panel{640, 480}, Panel{240, 320}, Panel{176, 220}}) {
+                        {"scene_world_final", 126, 13, 220}, {"scene_start2", 1, 2, 60},
+                        {"scene_start2_arrived", 1, 2, 160}, {"scene_forest_02", 4, 5, 120},
+                        {"scene_metal_final", 101, 12, 120}};
+  for (const Panel& panel : {Panel{640, 480}, Panel{240, 320}, Panel{176, 220}, Panel{320, 320}, Panel{240, 240}}) {
     for (const Shot& shot : shots) {
       ASSERT_TRUE(StartQuest(shot.level, panel.w, panel.h));
       ASSERT_TRUE(shot.scene == 0 ? App()->ShowWorldMap() : App()->ShowCutscene(shot.scene)) << shot.name;
