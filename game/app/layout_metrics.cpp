@@ -229,6 +229,26 @@ const std::int32_t* LayoutFixedTable(DisplayKind kind) {
   }
 }
 
+LayoutBox HudPlateBox(const std::int32_t* ints, int world, int backBufferWidth) {
+  LayoutBox box;
+  if (ints == nullptr || world < 1 || world > 5) return box;
+  const std::int32_t* block = ints + kLayoutWorldBlockStart + kLayoutWorldBlockSize * (world - 1);
+  const int cell = ints[kLayoutCellWidth];
+  const int scoreY = block[kWorldScoreY];
+  const int titleY = block[kWorldTitleY];
+  // Wide enough for the longest title, never wider than a third of the screen.
+  box.width = backBufferWidth * 36 / 100 < 12 * cell ? backBufferWidth * 36 / 100 : 12 * cell;
+  box.x = block[kWorldHudX] - box.width / 2;
+  box.y = (scoreY < titleY ? scoreY : titleY) - cell * 6 / 10;
+  box.height = (scoreY > titleY ? scoreY - titleY : titleY - scoreY) + cell * 12 / 10;
+  // A HUD close to the top edge has its plate start at the edge.
+  if (box.y < 0) {
+    box.height += box.y;
+    box.y = 0;
+  }
+  return box;
+}
+
 void LayoutMetrics::ClearFixedValues() {
   for (std::int32_t& value : fixed_) {
     value = 0;

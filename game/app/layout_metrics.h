@@ -68,6 +68,16 @@ enum LayoutWorldEntry : int {
 
 constexpr int kTimerSegmentCount = 9;
 
+// A rectangle in back-buffer pixels.
+struct LayoutBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The faint plate that a world's stage background carries behind the Quest board's
+// title and score (ints: a kind's integer table; world 1..5): the art paints it here,
+// and the other HUD items keep clear of it.
+LayoutBox HudPlateBox(const std::int32_t* ints, int world, int backBufferWidth);
+
 class LayoutMetrics {
  public:
   void ClearFixedValues();

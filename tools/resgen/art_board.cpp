@@ -187,13 +187,8 @@ void PaintStageBackground(CCanvas& canvas, const CPaintJob& job) {
   canvas.SetColour(Darker(t.dark, 0.5));
   cairo_fill(cr);
   // Plates behind the HUD texts and the timer.
-  const double hx = WorldInt(job, world, kWorldHudX);
-  const double sy = WorldInt(job, world, kWorldScoreY);
-  const double ty = WorldInt(job, world, kWorldTitleY);
-  const double plateW = std::min(w * 0.36, 12.0 * cell);
-  const double plateTop = std::min(sy, ty) - cell * 0.6;
-  const double plateH = std::abs(sy - ty) + cell * 1.2;
-  canvas.RoundedRect(hx - plateW / 2, plateTop, plateW, plateH, cell * 0.4);
+  const LayoutBox plate = HudPlateBox(job.ints, world, job.frame.width);
+  canvas.RoundedRect(plate.x, plate.y, plate.width, plate.height, cell * 0.4);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
   cairo_fill(cr);
   const double lx = WorldInt(job, world, kWorldLivesX);

@@ -113,6 +113,13 @@ class ScreenLayoutContent : public ResourceBoardFixture {
     // The widest score a run can reach before the counter needs more room.
     const CString score = CGameApp::FormatInt(9999999);
     on.push_back(CentredText("score", small, score.Text(), board->hudX_, board->scoreCentreY_, ui));
+    // The faint plate the stage background paints behind both.
+    const LayoutBox plate = HudPlateBox(LayoutIntTable(kind), world, width);
+    on.push_back({"title plate", plate.x, plate.y, plate.width, plate.height});
+    for (const char* text : {"title", "score"}) {
+      items.stacked.push_back({text, "title plate"});
+      items.inside.push_back({text, "title plate"});
+    }
     on.push_back(CentredText("lives", big, "9", board->livesCentreX_, board->livesCentreY_, kTextBlackHalo));
     if (kind == kDisplayKindSmall) {
       on.push_back(Text("Menu soft-key label", small, "Menu", 152, 207, kTextBlackHalo));
