@@ -811,10 +811,9 @@ void CMatchingBoard::OnStoneGone(int cell, int code, std::int32_t x, std::int32_
   const int column = cell % kBoardStride;
   if (column >= kBoardColumns) return;
   BoardCell& target = board_[row][column];
-  if (!IsCrackingColour(code) || target.layers == 0) {
-    target.state = static_cast<std::uint8_t>(target.state & ~kCellCrackPending);
-    return;
-  }
+  // A colour that cracks nothing leaves the cell as it is, mark and all; only a
+  // cracking stone can have marked it in the first place.
+  if (!IsCrackingColour(code) || target.layers == 0) return;
   --target.layers;
   target.state =
       static_cast<std::uint8_t>((target.state & ~(kCellCrackPending | kCellCrackedThisTick)) | kCellCrackedThisTick);

@@ -137,11 +137,14 @@ TEST(MatchingGroups, CrackMarkAndPointsOnlyForStonesThatCrack) {
     EXPECT_EQ(board.Cell(0, c).layers, 1) << c;
     EXPECT_EQ(board.Cell(0, c).state, 0) << c;
   }
-  // A cell marked by hand is unmarked when a stone that cracks nothing has gone.
+  // A stone that cracks nothing leaves a cell as it was, a mark set by hand included:
+  // no layer goes, no crack is counted, the mark stays.
   board.Cell(1, 0).state = kCellCrackPending;
   board.OnStoneGone(1 * kBoardStride + 0, 1, 0, 0);
-  EXPECT_EQ(board.Cell(1, 0).state, 0);
+  EXPECT_EQ(board.Cell(1, 0).state, kCellCrackPending);
   EXPECT_EQ(board.Cell(1, 0).layers, 1);
+  EXPECT_EQ(board.cracks, 0);
+  board.Cell(1, 0).state = 0;
 
   ASSERT_TRUE(board.SelectCell(0, 1, false));
   EXPECT_EQ(board.score, 60);
