@@ -39,6 +39,7 @@ constexpr std::int32_t kPanelStep = 16 * 256;
 constexpr std::int32_t kPanelFull = 255 * 256;
 constexpr int kPulseStep = 4;
 constexpr int kPulseLow = -100;
+constexpr int kPulseLimit = 255;
 constexpr int kFlashRunning = -255;
 constexpr int kFlashDrawn = -254;
 constexpr std::int32_t kAvailableStep = 20;
@@ -354,11 +355,12 @@ void CGameScreen::AnimateHud() {
 void CGameScreen::FadeEndPanel() { endPanelAlpha_ = Min(endPanelAlpha_ + kPanelStep, kPanelFull); }
 
 void CGameScreen::StepPicturePulse() {
+  // Both stay within what a saved board may hold, wherever a loaded state left them.
   if (pictureFlash_ >= kFlashRunning) {
-    pictureFlash_ -= kPulseStep;
+    pictureFlash_ = Max(pictureFlash_ - kPulseStep, kFlashRunning - 1);
     return;
   }
-  picturePulse_ += pulseStep_;
+  picturePulse_ = Min(Max(picturePulse_ + pulseStep_, -kPulseLimit), kPulseLimit);
   if (picturePulse_ < kPulseLow) {
     pulseStep_ = kPulseStep;
   } else if (picturePulse_ > 0) {

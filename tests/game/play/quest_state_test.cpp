@@ -325,6 +325,42 @@ TEST_F(QuestStateTest, DamagedFieldsFailTheLoad) {
   EXPECT_EQ(board->mixerMoveCount_, moves - 1);
 }
 
+// Found by the fuzzer: a flash or pulse loaded between its usual steps ran past the
+// range a load accepts, so the board's next save could not be read back.
+TEST_F(QuestStateTest, APictureFlashOrPulseOffItsStepsStillSavesAgain) {
+  struct Case {
+    const char* name;
+    std::int32_t flash;
+    std::int32_t pulse;
+    std::int32_t step;
+  } cases[] = {
+      {"a flash two short of its end", -254, 0, -4},
+      {"a flash one short of its end", -255, 0, -4},
+      {"the brightest pulse rising", -256, 255, 4},
+      {"the darkest pulse falling", -256, -255, -4},
+  };
+  ASSERT_TRUE(Start(3));
+  Play();
+  const std::string fresh = Save(board);
+  for (const Case& c : cases) {
+    ASSERT_NE(Open(3), nullptr);
+    ASSERT_TRUE(Load(board, fresh)) << c.name;
+    board->pictureFlash_ = c.flash;
+    board->picturePulse_ = c.pulse;
+    board->pulseStep_ = c.step;
+    const std::string saved = Save(board);
+    ASSERT_NE(Open(3), nullptr);
+    ASSERT_TRUE(Load(board, saved)) << c.name;
+    // Saved after every tick, as an auto-save may come at any one.
+    for (int tick = 1; tick <= 4; ++tick) {
+      Ticks(1);
+      const std::string again = Save(board);
+      ASSERT_NE(Open(3), nullptr);
+      ASSERT_TRUE(Load(board, again)) << c.name << ", tick " << tick;
+    }
+  }
+}
+
 // Positions are the display's: a state saved on another display kind is refused.
 TEST_F(QuestStateTest, AStateFromAnotherDisplayIsRefused) {
   ASSERT_TRUE(Start(3));
