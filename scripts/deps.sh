@@ -27,7 +27,8 @@ QUORL_BUILD_PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbisidec-dev libsdl2-dev libxmp-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core libvorbis-dev libzip-dev espeak-ng libespeak-ng-dev
 )
+# xdotool drives the window tests and xwd (x11-apps) reads back what the window shows.
 QUORL_TEST_PACKAGES=(
-  googletest libgtest-dev libgmock-dev xvfb xauth xdotool libbenchmark-dev libpixman-1-dev
+  googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-apps libbenchmark-dev libpixman-1-dev
   clang libclang-rt-14-dev
 )

@@ -2,58 +2,21 @@
 // through it, and a clean end. ./check runs every test inside Xvfb.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "e2e/x_window.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// The window tests share the X server's focus and keyboard: one at a time, across the
-// test processes ctest runs side by side.
-class CXServerLock {
- public:
-  CXServerLock() : fd_(open("/tmp/quorl-e2e-x-server.lock", O_RDWR | O_CREAT, 0666)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~CXServerLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  CXServerLock(const CXServerLock&) = delete;
-  CXServerLock& operator=(const CXServerLock&) = delete;
-
- private:
-  int fd_;
-};
-
-bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
-
-template <typename Predicate>
-bool WaitFor(Predicate predicate, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (predicate()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return predicate();
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 TEST(SdlWindow, KeysAndClicksArriveAndClosingEndsWithExitCodeZero) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0' || !HaveXdotool()) {
+  if (!HaveDisplay() || !HaveCommand("xdotool")) {
     GTEST_SKIP() << "needs an X server and xdotool (./check provides both)";
   }
   CXServerLock xServer;
@@ -70,7 +33,7 @@ TEST(SdlWindow, KeysAndClicksArriveAndClosingEndsWithExitCodeZero) {
   const std::string idFile = runtime.File("window-id");
   const std::string search = "xdotool search --sync --onlyvisible --name 'Harvaki Engine' > " + idFile;
   ASSERT_EQ(std::system(search.c_str()), 0);
-  const std::string window = Trimmed(ReadHostFile(idFile).substr(0, ReadHostFile(idFile).find('\n')));
+  const std::string window = FirstLine(ReadHostFile(idFile));
   ASSERT_FALSE(window.empty());
 
   ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
@@ -102,8 +65,7 @@ TEST(SdlWindow, KeysAndClicksArriveAndClosingEndsWithExitCodeZero) {
 // A desktop player meets the game's window by its title "Quorl" and its icon, both
 // from the program's own resources (string table 103, icon 101).
 TEST(SdlWindow, TheGamesWindowIsTitledQuorlAndHasItsIcon) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0' || !HaveXdotool() || std::system("command -v xprop >/dev/null 2>&1") != 0) {
+  if (!HaveDisplay() || !HaveCommand("xdotool") || !HaveCommand("xprop")) {
     GTEST_SKIP() << "needs an X server, xdotool and xprop (./check provides them)";
   }
   CXServerLock xServer;
@@ -116,7 +78,7 @@ TEST(SdlWindow, TheGamesWindowIsTitledQuorlAndHasItsIcon) {
   const std::string idFile = runtime.File("window-id");
   const std::string search = "timeout 20 xdotool search --sync --onlyvisible --name '^Quorl$' > " + idFile;
   const int found = std::system(search.c_str());
-  const std::string window = Trimmed(ReadHostFile(idFile).substr(0, ReadHostFile(idFile).find('\n')));
+  const std::string window = FirstLine(ReadHostFile(idFile));
   std::string icon;
   if (found == 0 && !window.empty()) {
     const std::string iconFile = runtime.File("icon");
