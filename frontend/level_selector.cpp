@@ -509,8 +509,9 @@ bool CLevelSelectScreen::OnPointer(int x, int y, int type) {
     }
   }
   if (choose_ == 0) {
-    // Like the other screens between stages, it acts when the stylus is lifted.
-    if (type == kPointerUp) Leave(kAppCmdStartStage, 0);
+    // Going on needs no choice, so the touch itself is enough; the lift that follows
+    // meets a screen already on its way out.
+    if (type == kPointerDown) Leave(kAppCmdStartStage, 0);
     return true;
   }
   stageUnder_ = 0;

@@ -293,6 +293,7 @@ TEST_F(LevelSelectorTest, GoingOnAnyTapOrSelectContinuesAndMenuSavesTheRun) {
   EXPECT_EQ(Selector()->FadeOutAlpha(), 0);
   Ticks(11);
   App()->OnPointer(10, 10, kPointerDown);
+  EXPECT_EQ(Selector()->GetPendingCommand(), kAppCmdStartStage) << "the touch goes on";
   App()->OnPointer(10, 10, kPointerUp);
   EXPECT_EQ(Selector()->GetPendingCommand(), kAppCmdStartStage);
   EXPECT_EQ(App()->Run().level, 7);

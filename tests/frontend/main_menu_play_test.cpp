@@ -27,14 +27,7 @@ TEST_F(MainMenuPlayTest, APlayerNamesThemselvesAndStartsTheFirstQuestStage) {
   for (const MenuPanel& panel : kMenuPanels) {
     for (const Drive drive : {Drive::kStylus, Drive::kKeys}) {
       const std::string where = std::string(panel.name) + (drive == Drive::kKeys ? " by keys" : " by stylus");
-      config.device.panelWidth = panel.width;
-      config.device.panelHeight = panel.height;
-      config.device.rotation = 0;
-      StartHost();
-      testing::internal::CaptureStderr();
-      ASSERT_TRUE(EngineStart(0, host::kShowNormal, MakeRealGameApp)) << testing::internal::GetCapturedStderr();
-      testing::internal::GetCapturedStderr();
-      started_ = true;
+      ASSERT_TRUE(StartWithTable(panel.width, panel.height)) << where;
       ASSERT_TRUE(FramesUntil(kSlotMainMenu, 200)) << where << ": loading leads to the main menu";
       for (int i = 0; i < 12; ++i) App()->Frame();
       // A first run has no profile: the name comes first.

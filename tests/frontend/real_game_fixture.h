@@ -68,8 +68,9 @@ class RealGameFixture : public EngineFixture {
     ResetScreenHooks();
   }
 
-  // Starts the game on the panel; false when it did not start.
-  bool Start(int panelWidth, int panelHeight) {
+  // Starts the game on the panel with the loading screen the table holds (the real one
+  // loads everything itself); false when it did not start.
+  bool StartWithTable(int panelWidth, int panelHeight) {
     config.device.panelWidth = panelWidth;
     config.device.panelHeight = panelHeight;
     config.device.rotation = 0;
@@ -78,8 +79,14 @@ class RealGameFixture : public EngineFixture {
     const bool started = EngineStart(0, host::kShowNormal, MakeRealGameApp);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(started) << err;
-    if (!started) return false;
-    started_ = true;
+    started_ = started;
+    return started;
+  }
+
+  // Starts the game on the panel with the interface images loaded; false when it did
+  // not start.
+  bool Start(int panelWidth, int panelHeight) {
+    if (!StartWithTable(panelWidth, panelHeight)) return false;
     CBoardPiece* ui = CreateResourceGroup(App(), kPieceKindUiImageGroup);
     if (ui == nullptr || !ui->Init() || !App()->resources_.Add(ui)) {
       delete ui;
