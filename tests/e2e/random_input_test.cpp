@@ -112,9 +112,8 @@ std::string RandomScript(std::uint32_t seed, int width, int height, std::uint32_
 }
 
 struct RunTally {
-  long long framesInFullRuns = 0;  // runs with exit status 0: --frames, or now and then the quit item
+  long long frames = 0;  // every run ends with exit status 0: --frames, or now and then the quit item
   int runs = 0;
-  int endedEarly = 0;  // the game ended itself (a screen not built yet, the quit item)
 };
 
 // One run; answers false (with a failure) on a sanitizer report, a hang or an
@@ -157,20 +156,12 @@ bool RunOnce(const Kind& kind, std::uint32_t seed, int frames, RunTally* tally) 
     ADD_FAILURE() << "no end within the time: " << why;
     return false;
   }
-  if (report || (result.exitCode != 0 && result.exitCode != 1)) {
+  // Any other end is a fault: the game may not close on a screen it could not open.
+  if (report || result.exitCode != 0) {
     ADD_FAILURE() << "exit " << result.exitCode << ": " << why;
     return false;
   }
-  if (result.exitCode == 1) {
-    // The one early end a finished run may take for now: the next screen is not built.
-    if (result.err.find("could not open its next screen") == std::string::npos) {
-      ADD_FAILURE() << "the game ended on an error: " << why;
-      return false;
-    }
-    ++tally->endedEarly;
-    return true;
-  }
-  tally->framesInFullRuns += frames;
+  tally->frames += frames;
   return true;
 }
 
@@ -184,15 +175,11 @@ TEST_P(RandomInputRun, NoReportNoLeakNoHang) {
   // Each kind its own seeds.
   for (const char* c = kind.name; *c != '\0'; ++c) seed = seed * 31u + static_cast<unsigned char>(*c);
   RunTally tally;
-  // Runs that end early do not count towards the budget; a bound keeps a game that
-  // always ends early from running forever.
-  const int maxRuns = budget / chunk * 6 + 6;
-  while (tally.framesInFullRuns < budget && tally.runs < maxRuns) {
+  while (tally.frames < budget) {
     if (!RunOnce(kind, seed++, chunk, &tally)) break;
   }
-  std::printf("%s: %lld frames in %d runs that reached their frames; %d runs ended early\n", kind.name,
-              tally.framesInFullRuns, tally.runs - tally.endedEarly, tally.endedEarly);
-  EXPECT_GT(tally.framesInFullRuns, 0) << kind.name << ": no run reached its frames";
+  std::printf("%s: %lld frames in %d runs\n", kind.name, tally.frames, tally.runs);
+  EXPECT_GE(tally.frames, budget) << kind.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDisplayKind, RandomInputRun, ::testing::ValuesIn(kKinds),
