@@ -10,6 +10,9 @@
 //
 // The road runs on a panel of each display kind, a turned one and 640 x 480 without a
 // raw frame buffer; QUORL_ROAD_ALL=1 runs it on every panel, with and without one.
+// QUORL_ROAD_LONG=1 plays the whole first world, through the map of the finished world
+// to the first stage of the second (minutes a panel: run the test program itself, not
+// under ctest's time limit).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,9 +50,10 @@ constexpr int kSelectorStart = 172;
 constexpr int kCutsceneNext = 1030;
 constexpr int kBoardMenuButton = 149;
 constexpr int kBoardMenuMainMenu = 152;
-constexpr int kQuitStage = 6;        // the stage left through the in-game menu
 constexpr int kSettleFrames = 20;    // between two inputs on one screen
 constexpr int kRunFrameLimit = 40000;
+constexpr int kLongRunFrameLimit = 400000;
+constexpr int kStagesPerWorld = 25;
 
 struct Panel {
   const char* name;
@@ -64,6 +68,11 @@ constexpr Panel kAllPanels[] = {
     {"240x320-nofb", 240, 320, false}, {"320x240-nofb", 320, 240, false}, {"320x320-nofb", 320, 320, false},
     {"480x640-nofb", 480, 640, false}, {"640x480-nofb", 640, 480, false},
 };
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '1';
+}
 
 // What the player does on the road, in order.
 enum class Phase { kNewRun, kLeaveStage, kQuitGame, kResume, kResumed };
@@ -323,13 +332,14 @@ class QuestRoadTest : public EngineFixture {
       Input();
       return;
     }
-    if (board->gameState_ != kGameStatePlay || !Settled(board)) return;
+    // The stones fade in over the first second; the picture waits for them.
+    if (board->gameState_ != kGameStatePlay || !Settled(board) || onScreen_ < 45) return;
     ShotOnce("stage");
     if (phase == Phase::kResumed) {
       done_ = true;
       return;
     }
-    if (App()->Run().level == kQuitStage && phase == Phase::kNewRun) {
+    if (App()->Run().level == QuitStage() && phase == Phase::kNewRun) {
       // Out through the in-game menu: its button, or the soft key where there is none.
       if (!TapWidget(board, kBoardMenuButton)) Press(host::kKeySoft2);
       phase = Phase::kLeaveStage;
@@ -385,7 +395,7 @@ class QuestRoadTest : public EngineFixture {
   // Runs until the program ends or the road is done; the frames it took.
   int RunRoad(Phase& phase) {
     int frames = 0;
-    while (frames < kRunFrameLimit && !done_ && Frame()) {
+    while (frames < (longRoad_ ? kLongRunFrameLimit : kRunFrameLimit) && !done_ && Frame()) {
       ++frames;
       if (Engine().application == nullptr) break;
       Act(phase);
@@ -406,11 +416,12 @@ class QuestRoadTest : public EngineFixture {
     const int first = RunRoad(phase);
     EXPECT_FALSE(running_) << panel.name << ": Quit on the main menu ends the program, after " << first << " frames";
     if (running_) Stop();
-    const std::vector<std::string> firstRoad = {
+    std::vector<std::string> firstRoad = {
         "loading screen", "main menu", "level selector choose", "cut-scene 1", "cut-scene 2", "cut-scene 3",
         "quest board 1", "level selector 2", "cut-scene 4", "quest board 2", "level selector 3", "quest board 3",
         "level selector 4", "cut-scene 5", "quest board 4", "level selector 5", "cut-scene 6", "pattern stage 5",
         "world map 1", "level selector 6", "cut-scene 7", "quest board 6", "main menu"};
+    if (longRoad_) firstRoad = LongRoad();
     EXPECT_EQ(Trimmed(road_), firstRoad) << panel.name;
 
     road_.clear();
@@ -420,10 +431,39 @@ class QuestRoadTest : public EngineFixture {
     ASSERT_TRUE(Start(panel));
     const int second = RunRoad(phase);
     EXPECT_TRUE(done_) << panel.name << ": the saved stage came back, after " << second << " frames";
-    const std::vector<std::string> secondRoad = {"loading screen", "main menu", "quest board 6"};
+    const std::vector<std::string> secondRoad = {"loading screen", "main menu",
+                                                 "quest board " + std::to_string(QuitStage())};
     EXPECT_EQ(Trimmed(road_), secondRoad) << panel.name;
     std::printf("%s: %d frames to the end, %d to the resumed stage\n", panel.name, first, second);
     Stop();
+  }
+
+  // The stage left through the in-game menu: the first of world 2 on the long road.
+  int QuitStage() const { return longRoad_ ? kStagesPerWorld + 1 : 6; }
+
+  // The road through the whole first world: each stage after the first by the level
+  // selector and the stage's own cut-scene, where it has one; the world map after every
+  // pattern stage.
+  std::vector<std::string> LongRoad() const {
+    const struct {
+      int level, scene;
+    } scenes[] = {{2, 4}, {4, 5}, {5, 6}, {6, 7}, {16, 8}, {26, 9}};
+    std::vector<std::string> road = {"loading screen", "main menu", "level selector choose", "cut-scene 1",
+                                     "cut-scene 2", "cut-scene 3"};
+    for (int level = 1; level <= QuitStage(); ++level) {
+      if (level > 1) road.push_back("level selector " + std::to_string(level));
+      for (const auto& s : scenes) {
+        if (s.level == level) road.push_back("cut-scene " + std::to_string(s.scene));
+      }
+      if (level % 5 != 0) {
+        road.push_back("quest board " + std::to_string(level));
+        continue;
+      }
+      road.push_back("pattern stage " + std::to_string(level));
+      road.push_back("world map " + std::to_string(level / 5));
+    }
+    road.push_back("main menu");
+    return road;
   }
 
   // The moments between two screens, when none exists, are not stops of the road.
@@ -436,6 +476,7 @@ class QuestRoadTest : public EngineFixture {
   }
 
   bool running_ = false;
+  const bool longRoad_ = EnvSet("QUORL_ROAD_LONG");
   int slot_ = -1;
   int openedAt_ = 0;
   std::string panel_;
@@ -458,11 +499,10 @@ TEST_P(QuestRoadOnPanel, AFirstPlayerWinsTheStagesToTheWorldMapLeavesAndResumes)
   // One panel of each display kind, the turned panel and the half-size picture by
   // default; every other panel on demand.
   static const char* const kEveryRun[] = {"176x220", "240x240", "240x320", "320x320", "640x480", "640x480-nofb"};
-  const char* all = std::getenv("QUORL_ROAD_ALL");
   const bool always = std::find_if(std::begin(kEveryRun), std::end(kEveryRun), [](const char* name) {
                         return std::string(name) == GetParam().name;
                       }) != std::end(kEveryRun);
-  if (!always && (all == nullptr || all[0] != '1')) GTEST_SKIP() << "QUORL_ROAD_ALL=1 runs the road on this panel";
+  if (!always && !EnvSet("QUORL_ROAD_ALL")) GTEST_SKIP() << "QUORL_ROAD_ALL=1 runs the road on this panel";
   Road(GetParam());
 }
 
