@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -246,10 +248,19 @@ class QuestRoadTest : public EngineFixture {
       default: break;
     }
   }
-  // A picture of what is shown, once for each look of a screen.
+  // A picture of what is shown, once for each look of a screen; whatever the look, the
+  // panel shows a picture, not a plain or a white screen.
   void ShotOnce(const std::string& look) {
     if (shotOf_ == look) return;
     shotOf_ = look;
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint16_t> pixels = host::testing::PanelPixels(&width, &height);
+    std::set<std::uint16_t> colours(pixels.begin(), pixels.end());
+    EXPECT_GT(colours.size(), 64u) << panel_ << ", " << screen_ << ", " << look << ": a plain screen";
+    const auto white = std::count(pixels.begin(), pixels.end(), static_cast<std::uint16_t>(0xFFFF));
+    EXPECT_LT(white * 2, static_cast<long>(pixels.size())) << panel_ << ", " << screen_ << ", " << look
+                                                          << ": still white from a fade";
     Shot(look);
   }
   void Input() { sinceInput_ = 0; }
