@@ -416,6 +416,52 @@ TEST(ResourceArchivesTest, StonesAreOpaqueWhereTheyAreSolid) {
   }
 }
 
+// The logos along the main menu's bottom edge carry words: on every kind each line of
+// them keeps letters tall enough to read. A line's height is the run of rows holding
+// its light letter fill, right of any stone the logo starts with; a lone row is a speck
+// of a letter's tail, not a line.
+TEST(ResourceArchivesTest, LogoWordsAreTallEnoughToRead) {
+  constexpr int kLeastLetterRows = 5;
+  const struct {
+    const char* member;
+    bool stone;
+  } logos[] = {{"ui\\_pak_developed_harvaki", false},
+               {"ui\\_pak_logo_peltrom", true},
+               {"ui\\_pak_logo_quindolve", true},
+               {"ui\\_pak_logo_harvaki", true}};
+  for (int k = 0; k < kKindCount; ++k) {
+    const DisplayKind kind = kManifestKinds[k];
+    const Archive archive(ResourcePath(KindArchive(kind)));
+    for (const auto& logo : logos) {
+      SCOPED_TRACE(std::string(logo.member) + " on kind " + std::to_string(kind));
+      Bytes data;
+      Picture picture;
+      ASSERT_TRUE(archive.Read(std::string(KindImageFolder(kind)) + logo.member + ".png", &data));
+      ASSERT_TRUE(DecodePng(data, &picture));
+      const int from = logo.stone ? picture.height * 17 / 20 : 0;
+      std::vector<int> runs;
+      int run = 0;
+      for (int y = 0; y <= picture.height; ++y) {
+        bool light = false;
+        for (int x = from; y < picture.height && x < picture.width && !light; ++x) {
+          const std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+          light = p[3] > 200 && std::max({p[0], p[1], p[2]}) >= 200;
+        }
+        if (light) {
+          ++run;
+        } else {
+          if (run > 1) runs.push_back(run);
+          run = 0;
+        }
+      }
+      ASSERT_FALSE(runs.empty()) << "no words";
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_GE(runs[i], kLeastLetterRows) << "line " << i + 1 << " of " << runs.size();
+      }
+    }
+  }
+}
+
 TEST(ResourceArchivesTest, FontSheetsAndMetricsAgree) {
   for (int k = 0; k < kKindCount; ++k) {
     const DisplayKind kind = kManifestKinds[k];

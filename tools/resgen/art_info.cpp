@@ -137,6 +137,13 @@ void PaintCreditsLogo(CCanvas& canvas, const CPaintJob& job) {
                  "serif-bold");
     return;
   }
+  // Below this height the name beside the stone would be too small to read: it takes
+  // both lines.
+  if (h < kLogoTwoSizesHeight) {
+    canvas.Title("Quorl", w / 2 + h * 0.4, h * 0.3, h * 0.44, w - h * 1.0, Rgb(255, 240, 190), Rgb(250, 170, 60));
+    canvas.Title("project", w / 2 + h * 0.4, h * 0.72, h * 0.44, w - h * 1.0, Rgb(255, 240, 190), Rgb(250, 170, 60));
+    return;
+  }
   canvas.Title(title, w / 2 + h * 0.3, h * 0.32, h * 0.3, w - h * 1.1, Rgb(255, 255, 255), Rgb(220, 220, 220), "sans");
   canvas.Title("Quorl project", w / 2 + h * 0.3, h * 0.68, h * 0.34, w - h * 1.1, Rgb(255, 240, 190),
                Rgb(250, 170, 60));

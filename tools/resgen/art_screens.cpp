@@ -182,6 +182,12 @@ void PaintLogo(CCanvas& canvas, const CPaintJob& job) {
   }
   cairo_fill(cr);
   if (word == "developed") {
+    // Below this height the small line would be too small to read: the name takes both.
+    if (h < kLogoTwoSizesHeight) {
+      canvas.Title("Quorl", w / 2, h * 0.3, h * 0.44, w * 0.9, Rgb(255, 240, 190), Rgb(250, 170, 60));
+      canvas.Title("project", w / 2, h * 0.72, h * 0.44, w * 0.9, Rgb(255, 240, 190), Rgb(250, 170, 60));
+      return;
+    }
     canvas.Title("developed by", w / 2, h * 0.3, h * 0.26, w * 0.9, Rgb(255, 255, 255), Rgb(220, 220, 220), "sans");
     canvas.Title("Quorl project", w / 2, h * 0.68, h * 0.42, w * 0.9, Rgb(255, 240, 190), Rgb(250, 170, 60));
     return;

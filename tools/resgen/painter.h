@@ -64,5 +64,9 @@ void DrawPowerUpIcon(CCanvas& canvas, int icon, double cx, double cy, double r);
 // A themed backdrop filling the canvas: world 1..5, or 0 for the menus' night sky.
 void DrawBackdrop(CCanvas& canvas, int world, double w, double h, std::uint32_t seed);
 
+// Logos lower than this carry one size of words only: a smaller second line would be
+// too small to read.
+constexpr double kLogoTwoSizesHeight = 40;
+
 // A glossy plate (buttons, panels): state 0 normal, 1 focused, 2 pressed.
 void DrawPlate(CCanvas& canvas, double x, double y, double w, double h, const CColour& base, int state);
