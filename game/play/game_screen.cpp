@@ -12,6 +12,7 @@
 #include "game/app/game_app.h"
 #include "game/app/game_options.h"
 #include "game/play/board_effect.h"
+#include "game/play/board_hud.h"
 #include "game/play/board_outline.h"
 #include "game/play/board_menu_button.h"
 #include "game/play/board_particle.h"
@@ -176,18 +177,19 @@ bool CGameScreen::Init() {
 }
 
 bool CGameScreen::LoadWorldLayout(int world) {
-  if (world < 1 || world > kQuestWorldCount || app_ == nullptr) return false;
+  WorldHudPlaces places;
+  if (app_ == nullptr || !ReadWorldHudPlaces(app_->Layout(), world, &places)) return false;
+  boardX_ = places.boardX;
+  boardY_ = places.boardY;
+  menuX_ = places.menuX;
+  menuY_ = places.menuY;
+  hudX_ = places.hudX;
+  scoreCentreY_ = places.scoreCentreY;
+  titleCentreY_ = places.titleCentreY;
+  livesCentreX_ = places.livesCentreX;
+  livesCentreY_ = places.livesCentreY;
   const LayoutMetrics& layout = app_->Layout();
   const int b = kLayoutWorldBlockStart + kLayoutWorldBlockSize * (world - 1);
-  boardX_ = layout.Int(b + kWorldBoardX);
-  boardY_ = layout.Int(b + kWorldBoardY);
-  menuX_ = layout.Int(b + kWorldMenuX);
-  menuY_ = layout.Int(b + kWorldMenuY);
-  hudX_ = layout.Int(b + kWorldHudX);
-  scoreCentreY_ = layout.Int(b + kWorldScoreY);
-  titleCentreY_ = layout.Int(b + kWorldTitleY);
-  livesCentreX_ = layout.Int(b + kWorldLivesX);
-  livesCentreY_ = layout.Int(b + kWorldLivesY);
   powerUpX_ = layout.Int(b + kWorldPowerUpX);
   powerUpY_ = layout.Int(b + kWorldPowerUpY);
   for (int i = 0; i < kWorldColourCount; ++i) stonePlaceX_[i] = layout.Int(b + kWorldStonePlaces + i);
@@ -385,10 +387,7 @@ void CGameScreen::FillBounceTable() {
 
 void CGameScreen::CentredText(CString& text, std::int32_t* x, std::int32_t* y, int centreX, int centreY, bool big) {
   CFont* font = app_ != nullptr ? (big ? app_->BigFont() : app_->SmallFont()) : nullptr;
-  const int width = font != nullptr ? font->TextWidth(text.Text()) : 0;
-  const int height = font != nullptr ? font->LineHeight() : 0;
-  *x = centreX - width / 2;
-  *y = centreY - height / 2;
+  CentreHudText(font, text, centreX, centreY, x, y);
 }
 
 void CGameScreen::UpdateTitleText() {

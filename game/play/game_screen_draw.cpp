@@ -12,6 +12,7 @@
 #include "game/app/game_app.h"
 #include "game/app/language_manager.h"
 #include "game/play/board_effect.h"
+#include "game/play/board_hud.h"
 #include "game/play/board_outline.h"
 #include "game/play/board_particle.h"
 #include "game/play/game_screen.h"
@@ -26,8 +27,6 @@ constexpr int kContinueTextY = 184;   // layout integer
 constexpr int kContinueString = 10;
 constexpr int kContinueKeyString = 11;
 constexpr int kNoMovesLines = 3;
-constexpr int kSmallMenuX = 152;
-constexpr int kSmallMenuY = 207;
 constexpr std::int32_t kZoomOne = 256;
 constexpr std::int32_t kZoomAward = 5 * 256;
 constexpr std::int32_t kZoomStep = 51;
@@ -116,24 +115,7 @@ void CGameScreen::BakeHud() {
 }
 
 void CGameScreen::DrawStaticHud() {
-  CSurface* target = app_->backBuffer_;
-  if (CFont* small = app_->SmallFont()) {
-    small->DrawString(target, titleX_, titleY_, titleText_.Text(), 255, 255, 255, app_->UiTextStyle(), 255);
-  }
-  if (CFont* big = app_->BigFont()) {
-    big->DrawString(target, livesX_, livesY_, livesText_.Text(), 255, 255, 255, kTextBlackHalo, 255);
-  }
-  if (menuButton_ != nullptr) {
-    menuButton_->Draw();
-  } else if (app_->GetDisplayKind() == kDisplayKindSmall) {
-    if (CFont* small = app_->SmallFont()) {
-      // The word keeps its corner but never runs off the panel, whatever the font's widths.
-      const char* text = "Menu";
-      const int x = Min(kSmallMenuX, target->Width() - small->TextWidth(text));
-      const int y = Min(kSmallMenuY, target->Height() - small->LineHeight());
-      small->DrawString(target, x, y, text, 255, 255, 255, kTextBlackHalo, 255);
-    }
-  }
+  DrawBakedHudTexts(*app_, app_->backBuffer_, titleText_, titleX_, titleY_, livesText_, livesX_, livesY_, menuButton_);
 }
 
 void CGameScreen::DrawBoardFrame() {

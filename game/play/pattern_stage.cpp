@@ -14,6 +14,7 @@
 #include "game/app/game_options.h"
 #include "game/app/save_stream.h"
 #include "game/play/board_effect.h"
+#include "game/play/board_hud.h"
 #include "game/play/board_menu_button.h"
 #include "game/play/game_screen.h"
 #include "game/play/resource_group.h"
@@ -29,8 +30,6 @@ constexpr int kMenuDarkening = 96;
 constexpr int kBannerSpacing = 218;  // layout integer: the banners' letter spacing
 constexpr int kFixedDrift = 3;
 constexpr int kFixedRise = 4;
-constexpr int kSmallMenuX = 152;
-constexpr int kSmallMenuY = 207;
 constexpr std::int32_t kPanelStep = 16 * 256;
 constexpr std::int32_t kPanelFull = 255 * 256;
 constexpr int kSetMenuButton = CGameScreen::kSetMenuButton;
@@ -109,24 +108,12 @@ void CPatternStage::SetLevel(int level) {
 }
 
 bool CPatternStage::LoadWorldLayout(int world) {
-  if (world < 1 || world > kQuestWorldCount || app_ == nullptr) return false;
-  const LayoutMetrics& layout = app_->Layout();
-  const int b = kLayoutWorldBlockStart + kLayoutWorldBlockSize * (world - 1);
-  boardX_ = layout.Int(b + kWorldBoardX);
-  boardY_ = layout.Int(b + kWorldBoardY);
-  menuX_ = layout.Int(b + kWorldMenuX);
-  menuY_ = layout.Int(b + kWorldMenuY);
-  hudX_ = layout.Int(b + kWorldHudX);
-  scoreCentreY_ = layout.Int(b + kWorldScoreY);
-  titleCentreY_ = layout.Int(b + kWorldTitleY);
-  livesCentreX_ = layout.Int(b + kWorldLivesX);
-  livesCentreY_ = layout.Int(b + kWorldLivesY);
-  return true;
+  return app_ != nullptr && ReadWorldHudPlaces(app_->Layout(), world, &hud_);
 }
 
 bool CPatternStage::ReadLevelFile(int world, int stage) {
-  BeginPatternSection(section_, world, stage, static_cast<DisplayKind>(app_->GetDisplayKind()), boardX_, boardY_,
-                      boardWidth_, boardHeight_);
+  BeginPatternSection(section_, world, stage, static_cast<DisplayKind>(app_->GetDisplayKind()), hud_.boardX,
+                      hud_.boardY, boardWidth_, boardHeight_);
   CMemoryStream* stream = app_->CreateMemoryStream();
   if (stream == nullptr) return false;
   CString folder;
@@ -188,7 +175,7 @@ bool CPatternStage::Init() {
     auto* button = new (std::nothrow) CBoardMenuButton(this, set->frames);
     if (button == nullptr) return false;
     button->SetId(kMenuButtonId);
-    button->SetRect(menuX_, menuY_, 0, 0);
+    button->SetRect(hud_.menuX, hud_.menuY, 0, 0);
     menuButton_ = button;
     focus_ = nullptr;  // keys belong to the stage
   }
@@ -202,9 +189,9 @@ bool CPatternStage::Init() {
   if (!LoadPieceImages()) return false;
 
   titleText_.Format("%s %d-%d", QuestWorldName(world_), world_, stage_);
-  CentredText(titleText_, &titleX_, &titleY_, hudX_, titleCentreY_, false);
+  CentredText(titleText_, &titleX_, &titleY_, hud_.hudX, hud_.titleCentreY, false);
   livesText_.Format("%d", app_->Run().lives);
-  CentredText(livesText_, &livesX_, &livesY_, livesCentreX_, livesCentreY_, true);
+  CentredText(livesText_, &livesX_, &livesY_, hud_.livesCentreX, hud_.livesCentreY, true);
   UpdateScoreText();
   if (!CreateHud()) return false;
 
@@ -249,39 +236,20 @@ bool CPatternStage::LoadPieceImages() {
 
 void CPatternStage::CentredText(const CString& text, std::int32_t* x, std::int32_t* y, int centreX, int centreY,
                                 bool big) {
-  CFont* font = big ? app_->BigFont() : app_->SmallFont();
-  *x = centreX - (font != nullptr ? font->TextWidth(text.Text()) : 0) / 2;
-  *y = centreY - (font != nullptr ? font->LineHeight() : 0) / 2;
+  CentreHudText(big ? app_->BigFont() : app_->SmallFont(), text, centreX, centreY, x, y);
 }
 
 void CPatternStage::UpdateScoreText() {
   scoreText_.Format("%d", app_->Run().score + levelPoints_);
-  CentredText(scoreText_, &scoreX_, &scoreY_, hudX_, scoreCentreY_, false);
+  CentredText(scoreText_, &scoreX_, &scoreY_, hud_.hudX, hud_.scoreCentreY, false);
 }
 
 bool CPatternStage::CreateHud() {
   CSurface* target = app_->backBuffer_;
   if (target == nullptr || stageBackground_ == nullptr) return false;
   DrawWhole(stageBackground_, target, 0, 0, 0);
-  DrawWhole(spaceBackground_, target, boardX_, boardY_, 0);
-  if (CFont* small = app_->SmallFont()) {
-    small->DrawString(target, titleX_, titleY_, titleText_.Text(), 255, 255, 255, app_->UiTextStyle(), 255);
-  }
-  if (CFont* bigFont = app_->BigFont()) {
-    bigFont->DrawString(target, livesX_, livesY_, livesText_.Text(), 255, 255, 255, kTextBlackHalo, 255);
-  }
-  if (menuButton_ != nullptr) {
-    menuButton_->Draw();
-  } else if (app_->GetDisplayKind() == kDisplayKindSmall) {
-    if (CFont* small = app_->SmallFont()) {
-      const char* text = "Menu";
-      const int w = small->TextWidth(text);
-      const int x = kSmallMenuX + w > target->Width() ? target->Width() - w : kSmallMenuX;
-      const int h = small->LineHeight();
-      const int y = kSmallMenuY + h > target->Height() ? target->Height() - h : kSmallMenuY;
-      small->DrawString(target, x, y, text, 255, 255, 255, kTextBlackHalo, 255);
-    }
-  }
+  DrawWhole(spaceBackground_, target, hud_.boardX, hud_.boardY, 0);
+  DrawBakedHudTexts(*app_, target, titleText_, titleX_, titleY_, livesText_, livesX_, livesY_, menuButton_);
   CopyPixelsOriented(app_, target, stageBackground_, 0, 0, 0, 0);
   SharedImageSet* set = app_->SharedImages(kSetMenuButton);
   if (heldSets_[0]) {

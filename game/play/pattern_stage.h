@@ -10,6 +10,7 @@
 #include "engine/io/string.h"
 #include "engine/ui/widget.h"
 #include "game/app/screen_switcher.h"
+#include "game/play/board_hud.h"
 #include "game/play/pattern_section.h"
 #include "game/play/timer_bar.h"
 
@@ -129,8 +130,7 @@ class CPatternStage : public CWidget, public CTimeLowListener {
   std::uint8_t state_ = kPatternFadeIn;
   std::int32_t world_ = 0;
   std::int32_t stage_ = 0;
-  std::int32_t boardX_ = 0;
-  std::int32_t boardY_ = 0;
+  WorldHudPlaces hud_;  // the board's corner, the Menu button and the HUD texts' centres
   std::int32_t boardWidth_ = 0;
   std::int32_t boardHeight_ = 0;
   CString scoreText_;
@@ -147,8 +147,6 @@ class CPatternStage : public CWidget, public CTimeLowListener {
   CSurface* spaceBackground_ = nullptr;
   CWidget* menuPage_ = nullptr;
   CWidget* menuButton_ = nullptr;
-  std::int32_t menuX_ = 0, menuY_ = 0, hudX_ = 0, scoreCentreY_ = 0, titleCentreY_ = 0, livesCentreX_ = 0,
-               livesCentreY_ = 0;
   CTimerBar* timerBar_ = nullptr;
   CFloatingText* scoreTexts_[kScoreTexts] = {};
   std::int32_t scoreTextIndex_ = 0;

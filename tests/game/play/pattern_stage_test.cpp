@@ -25,8 +25,8 @@ class CTextPatternStage : public CPatternStage {
  public:
   CTextPatternStage(CGameApp* app, std::string text) : CPatternStage(app), text_(std::move(text)) {}
   bool ReadLevelFile(int world, int stage) override {
-    BeginPatternSection(section_, world, stage, static_cast<DisplayKind>(app_->GetDisplayKind()), boardX_, boardY_,
-                        boardWidth_, boardHeight_);
+    BeginPatternSection(section_, world, stage, static_cast<DisplayKind>(app_->GetDisplayKind()), hud_.boardX,
+                        hud_.boardY, boardWidth_, boardHeight_);
     CMemoryStream stream;
     stream.Allocate(static_cast<int>(text_.size()));
     stream.Write(text_.data(), static_cast<int>(text_.size()));
