@@ -61,7 +61,8 @@ class CSdlBackend : public CBackend {
   void Close();
   std::intptr_t PanelPoint(int x, int y) const;
   bool MakeTexture();
-  void Present();
+  // always: show it even when the panel holds the picture shown last.
+  void Present(bool always = true);
   int ChooseScale(int width, int height) const;
   void CloseWindow();
 
@@ -71,6 +72,7 @@ class CSdlBackend : public CBackend {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
+  std::vector<std::uint16_t> shown_;  // what the texture holds; empty when it holds nothing yet
   int scale_ = 1;
   bool videoUp_ = false;
   bool active_ = false;
@@ -147,6 +149,7 @@ void CSdlBackend::WindowShown(WindowHandle window, const std::u16string& title, 
 
 bool CSdlBackend::MakeTexture() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  shown_.clear();
   PanelMemory(&textureWidth_, &textureHeight_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, textureWidth_,
                                textureHeight_);
@@ -161,19 +164,41 @@ void CSdlBackend::PanelChanged() {
   Present();
 }
 
-void CSdlBackend::Present() {
+void CSdlBackend::Present(bool always) {
   if (renderer_ == nullptr || texture_ == nullptr) return;
   int width = 0;
   int height = 0;
   const std::uint16_t* pixels = PanelMemory(&width, &height);
   if (width != textureWidth_ || height != textureHeight_) return;
-  SDL_UpdateTexture(texture_, nullptr, pixels, width * 2);
-  SDL_RenderClear(renderer_);
+  // Only the rows that changed since the last picture go to the texture; most
+  // frames change a small part of the panel, and some none of it.
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint16_t);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  int top = 0;
+  int bottom = height;
+  if (shown_.size() == count) {
+    auto same = [&](int row) {
+      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+      return std::memcmp(shown_.data() + at, pixels + at, rowBytes) == 0;
+    };
+    while (top < height && same(top)) ++top;
+    if (top == height && !always) return;
+    while (bottom > top && same(bottom - 1)) --bottom;
+  } else {
+    shown_.resize(count);
+  }
+  if (bottom > top) {
+    const std::size_t at = static_cast<std::size_t>(top) * static_cast<std::size_t>(width);
+    std::memcpy(shown_.data() + at, pixels + at, rowBytes * static_cast<std::size_t>(bottom - top));
+    const SDL_Rect rows{0, top, width, bottom - top};
+    SDL_UpdateTexture(texture_, &rows, pixels + at, static_cast<int>(rowBytes));
+  }
+  // The texture covers the whole window: nothing to clear first.
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
 }
 
-void CSdlBackend::FrameDone() { Present(); }
+void CSdlBackend::FrameDone() { Present(false); }
 
 void CSdlBackend::Raise() {
   if (window_ == nullptr) return;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "host/host.h"
 #include "host/host_fixture.h"
@@ -191,6 +192,66 @@ TEST_F(SdlBackendTest, KeyFromAnotherThreadEndsTheTimersWaitAtOnce) {
   // A key that lands between two sleeps ends none; most land in one.
   EXPECT_GT(wokenByKeys, 0);
   EXPECT_EQ(loop.countMismatches, 0);
+}
+
+// What the window shows, read back from its renderer, panel pixel by panel pixel
+// (the top-left window pixel of each).
+std::vector<std::uint16_t> WindowPicture(int scale, int width, int height) {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 10000 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  std::vector<std::uint16_t> picture;
+  SDL_Renderer* renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
+  if (renderer == nullptr) return picture;
+  std::vector<std::uint16_t> shown(static_cast<std::size_t>(width * scale) * static_cast<std::size_t>(height * scale));
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB565, shown.data(), width * scale * 2) != 0)
+    return picture;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      picture.push_back(shown[static_cast<std::size_t>(y * scale) * static_cast<std::size_t>(width * scale) +
+                              static_cast<std::size_t>(x * scale)]);
+  }
+  return picture;
+}
+
+TEST_F(SdlBackendTest, EachFrameShowsThePanelAsItIsWhateverRowsChanged) {
+  ASSERT_TRUE(Start());
+  MakeWindow(host::kStyleVisible);
+  host::RawFrameBufferInfo info;
+  ASSERT_EQ(host::DisplayEscape(host::kEscapeRawFrameBuffer, &info, sizeof info), 1);
+  auto* frame = static_cast<std::uint16_t*>(info.frame);
+  const int width = info.width;
+  const int height = info.height;
+  struct Band {
+    int first;  // rows first..last get a new colour; none when last < first
+    int last;
+  };
+  struct Case {
+    const char* name;
+    Band bands[2];
+    std::uint16_t colour;
+  };
+  const Case cases[] = {
+      {"the whole panel", {{0, height - 1}, {1, 0}}, 0x1234},
+      {"a band in the middle", {{100, 130}, {1, 0}}, 0xF800},
+      {"the first row", {{0, 0}, {1, 0}}, 0x07E0},
+      {"the last row", {{height - 1, height - 1}, {1, 0}}, 0x001F},
+      {"nothing", {{1, 0}, {1, 0}}, 0},
+      {"the first and the last row", {{0, 0}, {height - 1, height - 1}}, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    for (const Band& band : c.bands) {
+      for (int y = band.first; y <= band.last; ++y) {
+        for (int x = 0; x < width; ++x) frame[y * width + x] = static_cast<std::uint16_t>(c.colour ^ (x + y));
+      }
+    }
+    host::PanelFrameDone();
+    int panelWidth = 0;
+    int panelHeight = 0;
+    const std::vector<std::uint16_t> panel = host::testing::PanelPixels(&panelWidth, &panelHeight);
+    const std::vector<std::uint16_t> shown = WindowPicture(config_.scale, panelWidth, panelHeight);
+    ASSERT_EQ(shown.size(), panel.size()) << c.name;
+    EXPECT_TRUE(shown == panel) << c.name;
+  }
 }
 
 }  // namespace
