@@ -205,13 +205,15 @@ void CTextBox::Draw() {
   const bool small = SmallDisplay();
   const WidgetSize size = GetSize();
   if (highlighted_) {
-    back->FillRect(x_, small ? kSmallTextTop : y_, size.width, small ? textHeight_ : size.height, kHighlightRed,
+    // On the small display too the highlight lies at the box's row, not at the top
+    // edge, where it would cover the menu's title picture.
+    back->FillRect(x_, y_, size.width, small ? textHeight_ : size.height, kHighlightRed,
                    kHighlightGreen, kHighlightBlue);
   } else {
     panel->Draw(back, x_, y_, panel->Width(), panel->Height(), kFlipNone, kAlphaOffsetNone);
   }
   if (font_ == nullptr) return;
-  int y = small ? kSmallTextTop : y_ + (size.height - textHeight_) / 2;
+  int y = small ? (highlighted_ ? y_ : kSmallTextTop) : y_ + (size.height - textHeight_) / 2;
   for (int i = 0; i < lineCount_; ++i) {
     font_->DrawString(back, x_ + lineX_[i], y, lines_[i].Text(), red_, green_, blue_, style_, alpha_);
     y += LineStep();

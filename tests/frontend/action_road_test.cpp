@@ -400,6 +400,13 @@ class ActionRoad : public EngineFixture, public ::testing::WithParamInterface<Ro
     const std::string file = std::string(folder) + "/" + panel_.name + roadTag_ + "_" + number + "_" + what + ".png";
     EXPECT_TRUE(host::internal::WritePng565(file, upright.data(), back.Width(), back.Height())) << file;
   }
+  // The panel as the device shows it (turned, or each pixel doubled at half resolution).
+  void PanelShot(const std::string& what) {
+    const char* folder = std::getenv("QUORL_SHOTS_DIR");
+    if (folder == nullptr || folder[0] == '\0' || ended_) return;
+    const std::string file = std::string(folder) + "/" + panel_.name + roadTag_ + "_panel_" + what + ".png";
+    EXPECT_TRUE(host::testing::SavePanelPng(file)) << file;
+  }
 
   std::vector<std::string> MadeSoFar() {
     std::vector<std::string> out;
@@ -440,6 +447,7 @@ TEST_P(ActionRoad, FromStartUpThroughARunToGameOverAndTheInformationScreensToQui
     ASSERT_TRUE(PageHas(154)) << "the main page greets the new player";
     EXPECT_EQ(std::string(Menu()->Greeting().Text()), "Welcome, " + expectedName + "!");
     Shot("main_page");
+    PanelShot("main_page");
     Choose(154);
     ASSERT_TRUE(PageHas(228)) << "the play page offers a new Action run";
     Shot("play_page");

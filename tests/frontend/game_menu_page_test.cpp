@@ -242,7 +242,7 @@ TEST_F(GameMenuPageTest, TextBoxKeepsElevenLines) {
   DetachAndDelete(box);
 }
 
-TEST_F(GameMenuPageTest, OnTheSmallDisplayTextBoxesStartAtFive) {
+TEST_F(GameMenuPageTest, OnTheSmallDisplayAHighlightedBoxLiesAtItsRowAsHighAsItsPackedLines) {
   ASSERT_TRUE(Start(176, 220));
   CFont* font = App()->SmallFont();
   CTextBox* box = CreateTextBox(Screen(), 1, "one\ntwo", font, 255, 255, 255, 0, true);
@@ -251,11 +251,11 @@ TEST_F(GameMenuPageTest, OnTheSmallDisplayTextBoxesStartAtFive) {
   box->SetRect(5, 120, 0, 0);
   Back().Clear(0, 0, 0);
   box->Draw();
-  // The highlight lies at y 5 whatever the box's place.
-  const std::uint16_t blue = gfxtest::GetPixel(Back(), 6, 6);
-  EXPECT_NE(blue, 0);
-  EXPECT_EQ(gfxtest::GetPixel(Back(), 6, 5 + box->TextHeight() + 1), 0);
-  EXPECT_EQ(gfxtest::GetPixel(Back(), 6, 121), 0);
+  // Not at the top edge, where the menu's title picture is.
+  EXPECT_EQ(gfxtest::GetPixel(Back(), 6, 6), 0);
+  EXPECT_NE(gfxtest::GetPixel(Back(), 6, 121), 0);
+  EXPECT_NE(gfxtest::GetPixel(Back(), 6, 120 + box->TextHeight() - 1), 0);
+  EXPECT_EQ(gfxtest::GetPixel(Back(), 6, 120 + box->TextHeight() + 1), 0);
   DetachAndDelete(box);
 }
 

@@ -110,7 +110,7 @@ TEST(LayoutMetricsTest, ReferenceKindSpotValues) {
       {0, 1},     {3, -1},    {5, 14},    {6, 14},    {9, 44},    {10, 36},  {20, 2},
       {28, 48},   {47, 45},   {85, 52},   {103, 223}, {104, 160}, {105, 150}, {106, 210},
       {107, 131}, {108, -22}, {114, 110}, {120, 110}, {139, 31},  {147, 122}, {150, 31},
-      {184, 180}, {193, -36}, {204, -58}, {219, 2048}, {252, 195}, {253, 9},  {268, 79},
+      {184, 180}, {193, -36}, {204, 0},   {219, 2048}, {252, 195}, {253, 9},  {268, 79},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(metrics.Int(c.index), c.value) << "integer " << c.index;
@@ -145,8 +145,8 @@ TEST(LayoutMetricsTest, VgaDoublesTheReferenceExceptListedEntries) {
     int value;
   };
   const Exception exceptions[] = {{0, -1},    {123, 42},  {124, 14},  {136, 416},
-                                  {185, 88},  {198, 7},   {199, 4},   {204, -130},
-                                  {224, 500}, {230, 204}, {252, 420}};
+                                  {185, 88},  {198, 7},   {199, 4},   {224, 500},
+                                  {230, 204}, {252, 420}};
   const LayoutMetrics vga = MetricsFor(kDisplayKindVga);
   const LayoutMetrics qvga = MetricsFor(kDisplayKindQvga);
   for (int i = 0; i < kLayoutIntCount; ++i) {

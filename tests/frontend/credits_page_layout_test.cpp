@@ -1,0 +1,89 @@
+// The main menu's credits page on every display kind, as drawn: its highlighted heading
+// leaves the title picture of the menu's background whole and keeps clear of the page's
+// buttons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/engine/graphics/surface_helpers.h"
+#include "tests/frontend/main_menu_fixture.h"
+
+namespace {
+
+struct Area {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;  // inclusive; empty while x1 < x0
+  bool Empty() const { return x1 < x0; }
+  void Add(int x, int y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  bool Overlaps(const Area& o) const {
+    return !Empty() && !o.Empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+  }
+  std::string Text() const {
+    return "(" + std::to_string(x0) + ", " + std::to_string(y0) + ") to (" + std::to_string(x1) + ", " +
+           std::to_string(y1) + ")";
+  }
+};
+
+// The highlight's colour as the 16-bit buffer holds it.
+constexpr std::uint16_t kHighlight = (82 >> 3) << 11 | (143 >> 2) << 5 | (241 >> 3);
+
+class CreditsPageLayoutTest : public MainMenuFixture {
+ protected:
+  // The pixels of the back buffer that pass the test, as one area.
+  template <typename Test>
+  Area Find(Test test) {
+    Area area;
+    for (int y = 0; y < Back().Height(); ++y) {
+      for (int x = 0; x < Back().Width(); ++x) {
+        if (test(x, y, gfxtest::GetPixel(Back(), x, y))) area.Add(x, y);
+      }
+    }
+    return area;
+  }
+};
+
+TEST_F(CreditsPageLayoutTest, TheHeadingLeavesTheTitleWholeAndTheButtonsClear) {
+  for (const MenuPanel& panel : kMenuPanels) {
+    SCOPED_TRACE(panel.name);
+    ASSERT_TRUE(Start(panel.width, panel.height));
+    SetProfiles(1, 0);
+    ASSERT_TRUE(OpenMenu());
+    // The menu without a page: the title is the gold of the top third, pale at the
+    // letters' tops, never grey or white like the stars.
+    Menu()->ClosePopup();
+    App()->Draw();
+    const int width = Back().Width();
+    const Area title = Find([&](int x, int y, std::uint16_t v) {
+      const int r = v >> 11;
+      const int g = (v >> 5) & 63;
+      const int b = v & 31;
+      return y < Back().Height() / 3 && x > width / 5 && x < width * 4 / 5 && r >= 19 && r - b >= 8 && g >= 32;
+    });
+    ASSERT_FALSE(title.Empty()) << "the background shows its title";
+
+    ASSERT_TRUE(Menu()->OpenCreditsPage());
+    App()->Draw();
+    const Area heading = Find([](int, int, std::uint16_t v) { return v == kHighlight; });
+    ASSERT_FALSE(heading.Empty()) << "the heading is drawn";
+    EXPECT_FALSE(heading.Overlaps(title)) << "heading " << heading.Text() << " covers the title " << title.Text();
+    for (int id = 207; id <= 210; ++id) {
+      ASSERT_TRUE(PageHas(id)) << id;
+      CWidget* widget = Page()->FindChildById(id);
+      const WidgetRect r = widget->GetRect();
+      const WidgetSize s = widget->GetSize();
+      Area button;
+      button.Add(r.x, r.y);
+      button.Add(r.x + s.width - 1, r.y + s.height - 1);
+      EXPECT_FALSE(heading.Overlaps(button)) << "heading " << heading.Text() << " runs into button " << id << " "
+                                             << button.Text();
+    }
+    Stop();
+  }
+}
+
+}  // namespace
