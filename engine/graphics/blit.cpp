@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/graphics/pixel_vectors.h"
 #include "engine/graphics/surface.h"
 
 namespace {
@@ -77,28 +78,6 @@ inline std::uint16_t StretchBlend(std::uint16_t d, std::uint16_t s, int a) {
   const int g = channel((d >> L::kGShift) & L::kGMax, (s >> L::kGShift) & L::kGMax) & L::kGMax;
   const int b = channel(d & L::kBMax, s & L::kBMax) & L::kBMax;
   return static_cast<std::uint16_t>(r << L::kRShift | g << L::kGShift | b);
-}
-
-// Eight RGB565 pixels at a time through the compiler's vector types (SSE2 or NEON
-// underneath). Every lane value stays below 2^14, so 16-bit lanes never overflow.
-using U16x8 = std::uint16_t __attribute__((vector_size(16)));
-using I16x8 = std::int16_t __attribute__((vector_size(16)));
-using U8x8 = std::uint8_t __attribute__((vector_size(8)));
-
-inline U16x8 Load8(const std::uint16_t* p) {
-  U16x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void Store8(std::uint16_t* p, U16x8 v) { std::memcpy(p, &v, sizeof v); }
-inline I16x8 LoadAlpha8(const std::uint8_t* a) {
-  U8x8 v;
-  std::memcpy(&v, a, sizeof v);
-  return __builtin_convertvector(v, I16x8);
-}
-inline U16x8 Select(I16x8 mask, U16x8 yes, U16x8 no) {
-  const U16x8 m = reinterpret_cast<U16x8>(mask);
-  return (yes & m) | (no & ~m);
 }
 
 // Interpolation with weights 0 (keep) to 256 (take the source).
@@ -912,56 +891,62 @@ void BlendSpan565(std::uint16_t* d, int n, std::uint16_t colour, int alpha) {
   for (; i < n; ++i) d[i] = Interpolate565(d[i], colour, alpha);
 }
 
-void BlendWeightedSpans565(std::uint16_t* d, int n, const WeightedSpan* spans, int count) {
-  if (d == nullptr || n <= 0 || count <= 0) return;
+void BlendWeightedRows565(std::uint16_t* d, std::ptrdiff_t destStride, int n, int rows,
+                          const WeightedSpan* spans, int count, std::ptrdiff_t weightStride) {
   constexpr int kMaxLayers = 16;
-  int i = 0;
-  if (n >= 8 && count <= kMaxLayers) {
-    // Each layer's colour split into channels once, and whether it writes the colour
-    // anywhere (only then does 255 need turning into 256).
-    U16x8 red[kMaxLayers], green[kMaxLayers], blue[kMaxLayers];
-    bool solid[kMaxLayers];
-    for (int k = 0; k < count; ++k) {
-      const std::uint16_t c = spans[k].colour;
-      red[k] = U16x8{} + static_cast<std::uint16_t>(c >> 11);
-      green[k] = U16x8{} + static_cast<std::uint16_t>((c >> 5) & 0x3F);
-      blue[k] = U16x8{} + static_cast<std::uint16_t>(c & 0x1F);
-      solid[k] = spans[k].solid;
-    }
+  if (d == nullptr || n <= 0 || rows <= 0 || count <= 0) return;
+  if (count > kMaxLayers) {
+    for (int k = 0; k < count; k += kMaxLayers)
+      BlendWeightedRows565(d, destStride, n, rows, spans + k, std::min(kMaxLayers, count - k), weightStride);
+    return;
+  }
+  // Each layer's colour split into channels once, and whether it writes the colour
+  // anywhere (only then does 255 need turning into 256).
+  U16x8 red[kMaxLayers], green[kMaxLayers], blue[kMaxLayers];
+  bool solid[kMaxLayers];
+  const std::uint8_t* weights[kMaxLayers];
+  for (int k = 0; k < count; ++k) {
+    const std::uint16_t c = spans[k].colour;
+    red[k] = U16x8{} + static_cast<std::uint16_t>(c >> 11);
+    green[k] = U16x8{} + static_cast<std::uint16_t>((c >> 5) & 0x3F);
+    blue[k] = U16x8{} + static_cast<std::uint16_t>(c & 0x1F);
+    solid[k] = spans[k].solid;
+    weights[k] = spans[k].weights;
+  }
+  for (int row = 0; row < rows; ++row, d += destStride) {
+    int i = 0;
     for (; i + 8 <= n; i += 8) {
-      // The pixels stay split into channels through all layers; eight clear weights in
-      // a layer (the usual case around text) cost one load and a test.
-      bool loaded = false;
-      U16x8 r{}, g{}, b{};
+      // Eight pixels clear in every layer (the usual case around text) cost one test;
+      // otherwise every layer runs without a branch, a clear weight keeping its lane.
+      std::uint64_t any = 0;
       for (int k = 0; k < count; ++k) {
         std::uint64_t bits;
-        std::memcpy(&bits, spans[k].weights + i, sizeof bits);
-        if (bits == 0) continue;
-        if (!loaded) {
-          const U16x8 p = Load8(d + i);
-          r = p >> 11;
-          g = (p >> 5) & 0x3F;
-          b = p & 0x1F;
-          loaded = true;
-        }
-        U8x8 bytes;
-        std::memcpy(&bytes, &bits, sizeof bytes);
-        U16x8 w = __builtin_convertvector(bytes, U16x8);
+        std::memcpy(&bits, weights[k] + i, sizeof bits);
+        any |= bits;
+      }
+      if (any == 0) continue;
+      const U16x8 p = Load8(d + i);
+      U16x8 r = p >> 11;
+      U16x8 g = (p >> 5) & 0x3F;
+      U16x8 b = p & 0x1F;
+      for (int k = 0; k < count; ++k) {
+        U16x8 w = LoadBytes8(weights[k] + i);
         if (solid[k]) w -= reinterpret_cast<U16x8>(w == 255);  // 255 stands for 256: the colour
         const U16x8 iw = 256 - w;
         r = (r * iw + red[k] * w) >> 8;
         g = (g * iw + green[k] * w) >> 8;
         b = (b * iw + blue[k] * w) >> 8;
       }
-      if (loaded) Store8(d + i, (r << 11) | (g << 5) | b);
+      Store8(d + i, (r << 11) | (g << 5) | b);
     }
-  }
-  for (; i < n; ++i) {
-    for (int k = 0; k < count; ++k) {
-      const int w = spans[k].weights[i];
-      if (w == 0) continue;
-      d[i] = w == 255 ? spans[k].colour : Interpolate565(d[i], spans[k].colour, w);
+    for (; i < n; ++i) {
+      for (int k = 0; k < count; ++k) {
+        const int w = weights[k][i];
+        if (w == 0) continue;
+        d[i] = w == 255 ? spans[k].colour : Interpolate565(d[i], spans[k].colour, w);
+      }
     }
+    for (int k = 0; k < count; ++k) weights[k] += weightStride;
   }
 }
 

@@ -2,6 +2,7 @@
 // stored coordinates: the CSurface operations have already turned points and flips.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CSurface;
@@ -97,9 +98,10 @@ struct WeightedSpan {
   std::uint16_t colour = 0;
   bool solid = true;  // false promises no weight of 255
 };
-// n pixels through several layers in turn, as if each layer were drawn over the row
-// in its own pass.
-void BlendWeightedSpans565(std::uint16_t* d, int n, const WeightedSpan* spans, int count);
+// A block of rows, n pixels each, through several layers in turn, as if each layer were
+// drawn over the block in its own pass; each layer's weights advance by weightStride a row.
+void BlendWeightedRows565(std::uint16_t* d, std::ptrdiff_t destStride, int n, int rows,
+                          const WeightedSpan* spans, int count, std::ptrdiff_t weightStride);
 
 // Clear routines: every pixel to the colour; the alpha plane is left alone.
 void ClearPixels444(CSurface* surface, int r, int g, int b);

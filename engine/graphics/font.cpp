@@ -10,6 +10,7 @@
 
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
+#include "engine/graphics/pixel_vectors.h"
 #include "engine/io/memory_stream.h"
 #include "engine/io/string.h"
 #include "engine/ui/application.h"
@@ -81,6 +82,25 @@ inline int BackgroundWeight(int coverage, int alpha) {
   return alpha == 255 ? 255 - coverage : 255 - ((coverage * alpha) >> 8);
 }
 
+// Coverage to weights by a table, eight at a time by arithmetic where the alpha keeps
+// the products in 16 bits; the two give the same bytes.
+void CoverageToWeights(const std::uint8_t* coverage, std::uint8_t* weights, std::size_t n, int alpha,
+                       const std::uint8_t* table) {
+  std::size_t i = 0;
+  if (alpha > 0 && alpha <= 255) {
+    const auto a = static_cast<std::uint16_t>(alpha);
+    for (; i + 8 <= n; i += 8) {
+      const U16x8 k = LoadBytes8(coverage + i);
+      U16x8 w = k;
+      if (a != 255) w = Select(k < kCoverageSolid, (k * a) >> 8, k - k + a);
+      w = Select(k > kCoverageSkip, w, k - k);
+      w = Select(w > kCoverageSolid, k - k + kWeightSolid, w);
+      StoreBytes8(weights + i, w);
+    }
+  }
+  for (; i < n; ++i) weights[i] = table[coverage[i]];
+}
+
 // A rectangle of pixels, right and bottom exclusive.
 struct Box {
   int x0, y0, x1, y1;
@@ -112,6 +132,7 @@ bool CFont::Load(const char* sheetName) {
   delete sheet_;
   sheet_ = nullptr;
   mask_ = nullptr;
+  for (auto& turned : turnedCoverage_) turned.clear();
   if (application_ == nullptr || sheetName == nullptr) return false;
   sheet_ = application_->CreateSurface();
   if (sheet_ == nullptr) return false;
@@ -274,8 +295,7 @@ void CFont::DrawString(CSurface* surface, int x, int y, const char* text, int r,
   }
   Decoration decoration;
   if (!DecorationFor(style, alpha, false, decoration)) return;
-  // Whole-string passes: decorations first, the text last. They run as one sweep over
-  // the destination unless two glyphs overlap, when they must run one after the other.
+  // Whole-string passes, decorations first and the text last, run as one sweep.
   Pass passes[kMaxPasses];
   int passCount = 0;
   if (decoration.alpha > 0) {
@@ -285,13 +305,7 @@ void CFont::DrawString(CSurface* surface, int x, int y, const char* text, int r,
   }
   if (alpha > 0) passes[passCount++] = {0, 0, PackRgb565(r, g, b), false};
   const int count = LayOut(text, x, y);
-  if (DrawRun16(surface, glyphs_.data(), count, passes, passCount, alpha, decoration.alpha, clip))
-    return;
-  for (int i = 0; i < decoration.count; ++i) {
-    DrawString16(surface, x + decoration.offsets[i].dx, y + decoration.offsets[i].dy, text,
-                 decoration.r, decoration.g, decoration.b, kTextPlain, decoration.alpha, clip);
-  }
-  DrawString16(surface, x, y, text, r, g, b, kTextPlain, alpha, clip);
+  DrawRun16(surface, glyphs_.data(), count, passes, passCount, alpha, decoration.alpha, clip);
 }
 
 void CFont::DrawDecoratedByChar(CharRoutine drawChar, CSurface* surface, int x, int y,
@@ -324,17 +338,7 @@ void CFont::DrawString16(CSurface* surface, int x, int y, const char* text, int 
   if (alpha <= 0) return;
   const Pass pass{0, 0, PackRgb565(r, g, b), false};
   const int count = LayOut(text, x, y);
-  if (DrawRun16(surface, glyphs_.data(), count, &pass, 1, alpha, 0, clip)) return;
-  // Overlapping glyphs blend one over the other, in string order.
-  const int drawY = y + extraLineHeight_ / 2;
-  int pen = x;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    if (*p == ' ') {
-      pen += advances_['_'];
-    } else {
-      pen += DrawChar16(surface, pen, drawY, *p, r, g, b, alpha, clip) + letterSpacing_;
-    }
-  }
+  DrawRun16(surface, glyphs_.data(), count, &pass, 1, alpha, 0, clip);
 }
 
 int CFont::LayOut(const char* text, int x, int y) {
@@ -373,12 +377,26 @@ const std::uint8_t* CFont::WeightsFor(int alpha, int slot) {
   return table.weights;
 }
 
-bool CFont::DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const Pass* passes,
+const std::uint8_t* CFont::TurnedCoverage(int rotation) {
+  std::vector<std::uint8_t>& turned = turnedCoverage_[rotation == 2 ? 1 : 0];
+  const std::size_t size = static_cast<std::size_t>(sheetWidth_) * static_cast<std::size_t>(sheetHeight_);
+  if (turned.size() != size) {
+    turned.resize(size);
+    for (int y = 0; y < sheetHeight_; ++y)
+      for (int x = 0; x < sheetWidth_; ++x) {
+        const int row = rotation == 2 ? sheetHeight_ - 1 - y : y;
+        turned[static_cast<std::size_t>(x) * sheetHeight_ + row] = mask_[static_cast<std::size_t>(y) * sheetWidth_ + x];
+      }
+  }
+  return turned.data();
+}
+
+void CFont::DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const Pass* passes,
                       int passCount, int textAlpha, int decorationAlpha, const FontClip* clip) {
   std::uint16_t* pixels = surface->Pixels16();
   if (count <= 0 || passCount <= 0 || passCount > kMaxPasses || mask_ == nullptr || pixels == nullptr ||
       surface->BytesPerPixel() != 2)
-    return true;
+    return;
   Box inked{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   for (int i = 0; i < count; ++i) {
     inked = {std::min(inked.x0, glyphs[i].x), std::min(inked.y0, glyphs[i].y),
@@ -394,88 +412,85 @@ bool CFont::DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const P
   Box canvas{0, 0, surface->Width(), surface->Height()};
   if (clip != nullptr) canvas = Meet(canvas, {clip->x, clip->y, clip->x + clip->width, clip->y + clip->height});
   const Box dest = Meet(Grow(inked, reach), canvas);
-  if (dest.Empty()) return true;
-  // The coverage every pass reads, as weights, laid out like the destination's buffer.
+  if (dest.Empty()) return;
+  // The coverage every pass reads, laid out like the destination's buffer, then turned
+  // into the weights of the text and of the decoration.
   const Box area = Grow(dest, reach);
   const int areaW = area.x1 - area.x0;
   const int areaH = area.y1 - area.y0;
   const std::size_t plane = static_cast<std::size_t>(areaW) * static_cast<std::size_t>(areaH);
   masks_.assign(anyDecoration ? 2 * plane : plane, 0);
-  std::uint8_t* textMask = masks_.data();
-  std::uint8_t* decorationMask = anyDecoration ? masks_.data() + plane : nullptr;
-  const std::uint8_t* textWeights = anyText ? WeightsFor(textAlpha, 0) : nullptr;
-  const std::uint8_t* decorationWeights = anyDecoration ? WeightsFor(decorationAlpha, 1) : nullptr;
-
+  std::uint8_t* coverage = masks_.data();
   const int rotation = surface->GetRotation();
-  std::ptrdiff_t columnStep = 1;
-  std::ptrdiff_t rowStep = areaW;
-  if (rotation == 1) {
-    columnStep = -static_cast<std::ptrdiff_t>(areaH);
-    rowStep = 1;
-  } else if (rotation == 2) {
-    columnStep = areaH;
-    rowStep = -1;
-  }
-  auto indexOf = [&](int lx, int ly) -> std::ptrdiff_t {
-    switch (rotation) {
-      case 1:
-        return static_cast<std::ptrdiff_t>(area.x1 - 1 - lx) * areaH + (ly - area.y0);
-      case 2:
-        return static_cast<std::ptrdiff_t>(lx - area.x0) * areaH + (area.y1 - 1 - ly);
-      default:
-        return static_cast<std::ptrdiff_t>(ly - area.y0) * areaW + (lx - area.x0);
+  const std::uint8_t* sheet = rotation == 0 ? mask_ : TurnedCoverage(rotation);
+  const std::ptrdiff_t sheetStride = rotation == 0 ? sheetWidth_ : sheetHeight_;
+  const std::ptrdiff_t planeStride = rotation == 0 ? areaW : areaH;
+
+  // One stored row of a glyph: `from` within the logical columns [x0, x1) that earlier
+  // glyphs reached is merged, the rest copied; a pixel two glyphs both paint is an overlap.
+  bool overlap = false;
+  auto put = [&](std::uint8_t* to, const std::uint8_t* from, int n, bool merge) {
+    if (!merge) {
+      std::memcpy(to, from, static_cast<std::size_t>(n));
+      return;
+    }
+    for (int k = 0; k < n; ++k) {
+      const bool had = to[k] > kCoverageSkip;
+      overlap |= had & (from[k] > kCoverageSkip);
+      if (!had) to[k] = from[k];
     }
   };
-  // Only columns an earlier glyph reached can be painted twice; the rest are stored
-  // without looking at what is there.
-  bool overlap = false;
   int seenLeft = INT_MAX;
   int seenRight = INT_MIN;
   for (int i = 0; i < count; ++i) {
     const Glyph& glyph = glyphs[i];
     const Box cut = Meet({glyph.x, glyph.y, glyph.x + glyph.columns, glyph.y + glyph.rows}, area);
     if (cut.Empty()) continue;
-    const int checkFrom = std::clamp(seenLeft, cut.x0, cut.x1) - cut.x0;
-    const int checkTo = std::clamp(seenRight, cut.x0 + checkFrom, cut.x1) - cut.x0;
-    const int n = cut.x1 - cut.x0;
-    std::ptrdiff_t rowIndex = indexOf(cut.x0, cut.y0);
-    for (int ly = cut.y0; ly < cut.y1; ++ly, rowIndex += rowStep) {
-      const std::uint8_t* coverage = mask_ + static_cast<std::ptrdiff_t>(glyph.srcY + ly - glyph.y) * sheetWidth_ +
-                                     glyph.srcX + (cut.x0 - glyph.x);
-      auto store = [&](int from, int to) {
-        std::ptrdiff_t index = rowIndex + from * columnStep;
-        if (decorationWeights == nullptr) {
-          for (int k = from; k < to; ++k, index += columnStep) textMask[index] = textWeights[coverage[k]];
-        } else if (textWeights == nullptr) {
-          for (int k = from; k < to; ++k, index += columnStep) decorationMask[index] = decorationWeights[coverage[k]];
+    if (rotation == 0) {
+      // Rows of the glyph are rows of the plane.
+      const int mergeFrom = std::clamp(seenLeft, cut.x0, cut.x1);
+      const int mergeTo = std::clamp(seenRight, mergeFrom, cut.x1);
+      for (int ly = cut.y0; ly < cut.y1; ++ly) {
+        std::uint8_t* to = coverage + (ly - area.y0) * planeStride + (cut.x0 - area.x0);
+        const std::uint8_t* from = sheet + (glyph.srcY + ly - glyph.y) * sheetStride + glyph.srcX + (cut.x0 - glyph.x);
+        const int a = mergeFrom - cut.x0;
+        const int b = mergeTo - cut.x0;
+        put(to, from, a, false);
+        put(to + a, from + a, b - a, true);
+        put(to + b, from + b, cut.x1 - cut.x0 - b, false);
+      }
+    } else {
+      // Columns of the glyph are rows of the plane, read from the turned sheet.
+      const int n = cut.y1 - cut.y0;
+      for (int lx = cut.x0; lx < cut.x1; ++lx) {
+        const bool merge = lx >= seenLeft && lx < seenRight;
+        const std::uint8_t* column = sheet + (glyph.srcX + lx - glyph.x) * sheetStride;
+        if (rotation == 1) {
+          put(coverage + (area.x1 - 1 - lx) * planeStride + (cut.y0 - area.y0),
+              column + glyph.srcY + (cut.y0 - glyph.y), n, merge);
         } else {
-          for (int k = from; k < to; ++k, index += columnStep) {
-            textMask[index] = textWeights[coverage[k]];
-            decorationMask[index] = decorationWeights[coverage[k]];
-          }
-        }
-      };
-      store(0, checkFrom);
-      store(checkTo, n);
-      // Where two glyphs both paint one pixel in a pass, `overlap` is set.
-      std::ptrdiff_t index = rowIndex + checkFrom * columnStep;
-      for (int k = checkFrom; k < checkTo; ++k, index += columnStep) {
-        if (textWeights != nullptr) {
-          const std::uint8_t w = textWeights[coverage[k]];
-          overlap |= (textMask[index] != 0) & (w != 0);
-          textMask[index] = static_cast<std::uint8_t>(textMask[index] | w);
-        }
-        if (decorationWeights != nullptr) {
-          const std::uint8_t w = decorationWeights[coverage[k]];
-          overlap |= (decorationMask[index] != 0) & (w != 0);
-          decorationMask[index] = static_cast<std::uint8_t>(decorationMask[index] | w);
+          put(coverage + (lx - area.x0) * planeStride + (area.y1 - cut.y1),
+              column + (sheetHeight_ - 1 - glyph.srcY - (cut.y1 - 1 - glyph.y)), n, merge);
         }
       }
     }
     seenLeft = std::min(seenLeft, cut.x0);
     seenRight = std::max(seenRight, cut.x1);
   }
-  if (overlap) return false;
+  if (overlap) {
+    // Overlapping glyphs blend one over the other: each pass over the run in string
+    // order, one glyph at a time (a single glyph never overlaps itself).
+    for (int p = 0; p < passCount; ++p)
+      for (int i = 0; i < count; ++i)
+        DrawRun16(surface, &glyphs[i], 1, &passes[p], 1, textAlpha, decorationAlpha, clip);
+    return;
+  }
+  std::uint8_t* textMask = coverage;
+  std::uint8_t* decorationMask = anyDecoration ? masks_.data() + plane : nullptr;
+  if (anyDecoration) CoverageToWeights(coverage, decorationMask, plane, decorationAlpha, WeightsFor(decorationAlpha, 1));
+  if (anyText) CoverageToWeights(coverage, textMask, plane, textAlpha, WeightsFor(textAlpha, 0));
+  const std::uint8_t* textWeights = WeightsFor(textAlpha, 0);
+  const std::uint8_t* decorationWeights = WeightsFor(decorationAlpha, 1);
 
   // One sweep over the stored rows, every pass read at its own offset.
   const Box destStored = ToStored(surface, dest);
@@ -499,13 +514,8 @@ bool CFont::DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const P
     spans[p].solid = (passes[p].decoration ? decorationWeights : textWeights)[255] == kWeightSolid;
   }
   const std::ptrdiff_t width = surface->RawWidth();
-  const int n = destStored.x1 - destStored.x0;
-  std::uint16_t* row = pixels + destStored.y0 * width + destStored.x0;
-  for (int v = destStored.y0; v < destStored.y1; ++v, row += width) {
-    BlendWeightedSpans565(row, n, spans, passCount);
-    for (int p = 0; p < passCount; ++p) spans[p].weights += maskStride;
-  }
-  return true;
+  BlendWeightedRows565(pixels + destStored.y0 * width + destStored.x0, width, destStored.x1 - destStored.x0,
+                       destStored.y1 - destStored.y0, spans, passCount, maskStride);
 }
 
 void CFont::DrawString12(CSurface* surface, int x, int y, const char* text, int r, int g, int b,
@@ -566,7 +576,7 @@ int CFont::DrawChar16(CSurface* surface, int x, int y, int c, int r, int g, int 
   const Glyph glyph{x + shift, y, rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top};
   if (alpha <= 0 || surface == nullptr || glyph.columns <= 0 || glyph.rows <= 0) return advance;
   const Pass pass{0, 0, PackRgb565(r, g, b), false};
-  DrawRun16(surface, &glyph, 1, &pass, 1, alpha, 0, clip);  // one glyph never overlaps itself
+  DrawRun16(surface, &glyph, 1, &pass, 1, alpha, 0, clip);
   return advance;
 }
 

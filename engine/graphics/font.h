@@ -150,11 +150,12 @@ class CFont {
   };
   // The glyphs of a string drawn with its pen starting at x; answers the glyph count.
   int LayOut(const char* text, int x, int y);
-  // Draws glyphs_[0..count) in every pass, in pass order, with one sweep over the
-  // destination. Answers false, drawing nothing, when two glyphs would paint the same
-  // pixel in one pass (the passes must then run one after the other).
-  bool DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const Pass* passes,
+  // Draws the glyphs in every pass, in pass order, as one sweep over the destination.
+  void DrawRun16(CSurface* surface, const Glyph* glyphs, int count, const Pass* passes,
                  int passCount, int textAlpha, int decorationAlpha, const FontClip* clip);
+  // The sheet's coverage with its columns as rows, top to bottom for rotation 1 and
+  // bottom to top for rotation 2, so glyphs on a turned destination copy whole rows.
+  const std::uint8_t* TurnedCoverage(int rotation);
   // The weight of every coverage value at an alpha (0 none, 255 the colour itself);
   // slot 0 serves the text, slot 1 the decoration, so both tables stay valid at once.
   const std::uint8_t* WeightsFor(int alpha, int slot);
@@ -174,6 +175,7 @@ class CFont {
   // Scratch of the drawing, kept between calls so text draws without allocating.
   std::vector<Glyph> glyphs_;
   std::vector<std::uint8_t> masks_;
+  std::vector<std::uint8_t> turnedCoverage_[2];
   struct WeightTable {
     int alpha = -1;
     std::uint8_t weights[256] = {};

@@ -391,6 +391,45 @@ TEST(BlitBlendTest, TheSpreadAddSaturatesWithoutSpilling) {
 
 // ---------------------------------------------------------------- placement and states
 
+// Layered rows leave what drawing each layer over the rows in its own pass leaves, one
+// pixel at a time: any width (tails of fewer than eight), any number of layers.
+TEST(BlitBlendTest, LayeredRowsBlendAsOnePassALayer) {
+  struct Case {
+    const char* name;
+    int width, rows, layers;
+  } cases[] = {
+      {"one pixel", 1, 1, 1},   {"a tail only", 5, 3, 9},     {"eight", 8, 2, 4},
+      {"with a tail", 21, 4, 9}, {"many layers", 19, 3, 20},
+  };
+  for (const Case& c : cases) {
+    CTestSequence seq(static_cast<std::uint32_t>(c.width * 31 + c.layers));
+    const int stride = c.width + 3;  // rows of the block lie apart in their buffers
+    std::vector<std::uint16_t> fast(static_cast<std::size_t>(stride) * c.rows);
+    for (auto& p : fast) p = static_cast<std::uint16_t>(seq.Next());
+    std::vector<std::uint16_t> expected = fast;
+    std::vector<std::vector<std::uint8_t>> weights(static_cast<std::size_t>(c.layers));
+    std::vector<WeightedSpan> spans;
+    for (int k = 0; k < c.layers; ++k) {
+      auto& w = weights[static_cast<std::size_t>(k)];
+      w.resize(static_cast<std::size_t>(stride) * c.rows);
+      // Mostly clear, some solid, the rest anything.
+      for (auto& v : w) {
+        const int pick = seq.Below(4);
+        v = static_cast<std::uint8_t>(pick < 2 ? 0 : pick == 2 ? 255 : seq.Below(255));
+      }
+      spans.push_back({w.data(), static_cast<std::uint16_t>(seq.Next()), true});
+      for (int row = 0; row < c.rows; ++row)
+        for (int i = 0; i < c.width; ++i) {
+          const std::size_t at = static_cast<std::size_t>(row) * stride + i;
+          if (w[at] == 0) continue;
+          expected[at] = w[at] == 255 ? spans.back().colour : BlendPixel565(expected[at], spans.back().colour, w[at]);
+        }
+    }
+    BlendWeightedRows565(fast.data(), stride, c.width, c.rows, spans.data(), c.layers, stride);
+    EXPECT_EQ(fast, expected) << c.name;
+  }
+}
+
 TEST(BlitPlacementTest, AnOpaqueImageCutAtTheLeftShowsItsRightPart) {
   auto source = MakeSurface(20, 10, 0, false);
   for (int y = 0; y < 10; ++y)
