@@ -755,14 +755,7 @@ void CActionScreen::LeaveEndScreen() {
 }
 
 void CActionScreen::Tick() {
-  if (menuPage_ != nullptr) {
-    menuPage_->Tick();
-    return;
-  }
-  if (popup_ != nullptr) {
-    popup_->Tick();
-    return;
-  }
+  if (TickOverlays()) return;
   const std::int32_t drift = app_ != nullptr ? app_->Layout().Fixed(kFixedDrift) : 0;
   const auto darken = [this] {
     darkening_ = darkening_ + kDarkeningStep > kMaxDarkening ? kMaxDarkening : darkening_ + kDarkeningStep;
@@ -817,15 +810,7 @@ void CActionScreen::Tick() {
 // ---------------------------------------------------------------- input
 
 bool CActionScreen::OnPointer(int x, int y, int type) {
-  cursorShown_ = 0;
-  if (menuPage_ != nullptr) {
-    menuPage_->OnPointer(x, y, type);
-    return true;
-  }
-  if (popup_ != nullptr) {
-    popup_->OnPointer(x, y, type);
-    return true;
-  }
+  if (PointerToOverlays(x, y, type)) return true;
   if (gameState_ == kGameStatePlay || gameState_ == kGameStateMixer) {
     if (menuButton_ != nullptr && menuButton_->HitTest(x, y)) {
       menuButton_->OnPointer(x, y, type);
@@ -837,15 +822,7 @@ bool CActionScreen::OnPointer(int x, int y, int type) {
     }
   }
   if (gameState_ == kGameStatePlay) {
-    const int dx = x - boardX_;
-    const int dy = y - boardY_;
-    if (dx >= 0 && dx < actionBoardWidth_ && dy >= 0 && dy < actionBoardHeight_) {
-      SelectCell(XToColumn(dx), YToRow(dy), type != kPointerUp);
-    } else {
-      previewColumn_ = -1;
-      previewRow_ = -1;
-      ClearTags();
-    }
+    PointAtBoard(x - boardX_, y - boardY_, type, actionBoardWidth_, actionBoardHeight_);
     return true;
   }
   if ((gameState_ == kGameStateWon || gameState_ == kGameStateEnded) && type == kPointerUp) LeaveEndScreen();
@@ -870,16 +847,12 @@ void CActionScreen::Draw() {
   } else {
     target->Clear(0, 0, 0);
   }
-  if (CFont* small = app_->SmallFont()) {
-    small->DrawString(target, scoreX_, scoreY_, scoreText_.Text(), 255, 255, 255, app_->UiTextStyle(), 255);
-  }
+  DrawScoreText();
   if (bonus_ == 0) DrawCounterTexts();
   if (timerBar_ != nullptr) timerBar_->Draw();
   DrawStones();
   DrawCursor();
-  for (CBoardEffect* effect : effects_) {
-    if (effect != nullptr && effect->IsActive()) effect->Draw();
-  }
+  DrawActiveEffects();
   if (menuPage_ != nullptr) DarkenScreen(app_, kMenuDarkening);
   if (menuButton_ != nullptr) menuButton_->Draw();
   if (pushButton_ != nullptr) pushButton_->Draw();

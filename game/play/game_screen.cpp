@@ -500,15 +500,20 @@ void CGameScreen::OnTimeLow() { ShowTutorial(kTimeLowTutorial); }
 
 // ---------------------------------------------------------------- the play loop
 
-void CGameScreen::Tick() {
+bool CGameScreen::TickOverlays() {
   if (menuPage_ != nullptr) {
     menuPage_->Tick();
-    return;
+    return true;
   }
   if (popup_ != nullptr) {
     popup_->Tick();
-    return;
+    return true;
   }
+  return false;
+}
+
+void CGameScreen::Tick() {
+  if (TickOverlays()) return;
   const std::int32_t drift = app_ != nullptr ? app_->Layout().Fixed(kFixedDrift) : 0;
   switch (gameState_) {
     case kGameStateFadeIn:
@@ -724,7 +729,7 @@ bool CGameScreen::HitPowerUpButton(int x, int y) const {
   return (dx < 0 ? -dx : dx) < s && (dy < 0 ? -dy : dy) < s;
 }
 
-bool CGameScreen::OnPointer(int x, int y, int type) {
+bool CGameScreen::PointerToOverlays(int x, int y, int type) {
   cursorShown_ = 0;
   if (menuPage_ != nullptr) {
     menuPage_->OnPointer(x, y, type);
@@ -734,6 +739,21 @@ bool CGameScreen::OnPointer(int x, int y, int type) {
     popup_->OnPointer(x, y, type);
     return true;
   }
+  return false;
+}
+
+void CGameScreen::PointAtBoard(int dx, int dy, int type, int width, int height) {
+  if (dx >= 0 && dx < width && dy >= 0 && dy < height) {
+    SelectCell(XToColumn(dx), YToRow(dy), type != kPointerUp);
+  } else {
+    previewColumn_ = -1;
+    previewRow_ = -1;
+    ClearTags();
+  }
+}
+
+bool CGameScreen::OnPointer(int x, int y, int type) {
+  if (PointerToOverlays(x, y, type)) return true;
   if ((gameState_ == kGameStatePlay || gameState_ == kGameStateMixer) && menuButton_ != nullptr &&
       menuButton_->HitTest(x, y)) {
     menuButton_->OnPointer(x, y, type);
@@ -748,15 +768,7 @@ bool CGameScreen::OnPointer(int x, int y, int type) {
       }
       return true;
     }
-    const int dx = x - boardX_;
-    const int dy = y - boardY_;
-    if (dx >= 0 && dx < boardWidth_ && dy >= 0 && dy < boardHeight_) {
-      SelectCell(XToColumn(dx), YToRow(dy), type != kPointerUp);
-    } else {
-      previewColumn_ = -1;
-      previewRow_ = -1;
-      ClearTags();
-    }
+    PointAtBoard(x - boardX_, y - boardY_, type, boardWidth_, boardHeight_);
     return true;
   }
   if ((gameState_ == kGameStateWon || gameState_ == kGameStateEnded) && type == kPointerUp) LeaveEndScreen();

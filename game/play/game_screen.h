@@ -136,6 +136,14 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
   void ShowIntroScript(int index);
   void ShowNextIntroScript();
   bool HitPowerUpButton(int x, int y) const;
+  // The open menu page, else the open pop-up, takes the tick; true when one did.
+  bool TickOverlays();
+  // The stylus hides the keyboard cursor; the open menu page, else the open pop-up,
+  // takes the event. True when one did.
+  bool PointerToOverlays(int x, int y, int type);
+  // A touch at (dx, dy) from the board's corner: inside width x height it previews or
+  // commits that cell, outside it drops the preview.
+  void PointAtBoard(int dx, int dy, int type, int width, int height);
   bool TutorialsOn();
 
   // ---- drawing and the HUD
@@ -148,8 +156,10 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
   void ComposeBoardBackground();
   void DrawCellOverlays();
   bool IsQuorlCellEdge(int column, int row) const;
+  void DrawScoreText();
   void DrawStones();
   void DrawCursor();
+  void DrawActiveEffects();
   void DrawPowerUpPanel();
   void DrawAvailableStones();
   void BakeAvailableStones();

@@ -77,9 +77,7 @@ void CGameScreen::Draw() {
   target->Clear(0, 0, 0);
   BakeAvailableStones();
   DrawBoardFrame();
-  if (CFont* small = app_->SmallFont()) {
-    small->DrawString(target, scoreX_, scoreY_, scoreText_.Text(), 255, 255, 255, app_->UiTextStyle(), 255);
-  }
+  DrawScoreText();
   DrawBoard();
   DrawAvailableStones();
   if (timerBar_ != nullptr) timerBar_->Draw();
@@ -87,9 +85,7 @@ void CGameScreen::Draw() {
   DrawCursor();
   DrawPowerUpPanel();
   if (particles_ != nullptr) particles_->Draw();
-  for (CBoardEffect* effect : effects_) {
-    if (effect != nullptr && effect->IsActive()) effect->Draw();
-  }
+  DrawActiveEffects();
   if (menuPage_ != nullptr) DarkenScreen(app_, kMenuDarkening);
   if (menuPage_ != nullptr) menuPage_->Draw();
   if (popup_ != nullptr) popup_->Draw();
@@ -230,6 +226,18 @@ void CGameScreen::DrawCellOverlays() {
                   boardY_ + row * cellHeight_, 0);
       }
     }
+  }
+}
+
+void CGameScreen::DrawScoreText() {
+  if (CFont* small = app_->SmallFont()) {
+    small->DrawString(app_->backBuffer_, scoreX_, scoreY_, scoreText_.Text(), 255, 255, 255, app_->UiTextStyle(), 255);
+  }
+}
+
+void CGameScreen::DrawActiveEffects() {
+  for (CBoardEffect* effect : effects_) {
+    if (effect != nullptr && effect->IsActive()) effect->Draw();
   }
 }
 
