@@ -19,7 +19,6 @@ constexpr int kOpaque = 255;
 constexpr int kLayoutSliderInset = 203;
 constexpr int kButtonFrames = 3;
 constexpr int kSmallLineShrink = 2;  // the small display packs lines closer
-constexpr int kSmallTextTop = 5;
 constexpr int kHighlightRed = 82;
 constexpr int kHighlightGreen = 143;
 constexpr int kHighlightBlue = 241;
@@ -204,16 +203,16 @@ void CTextBox::Draw() {
   if (back == nullptr || panel == nullptr) return;
   const bool small = SmallDisplay();
   const WidgetSize size = GetSize();
+  // On the small display too the box lies at its row, not at the top edge, where it
+  // would cover the menu's title picture (and leave a plain box's panel empty).
   if (highlighted_) {
-    // On the small display too the highlight lies at the box's row, not at the top
-    // edge, where it would cover the menu's title picture.
     back->FillRect(x_, y_, size.width, small ? textHeight_ : size.height, kHighlightRed,
                    kHighlightGreen, kHighlightBlue);
   } else {
     panel->Draw(back, x_, y_, panel->Width(), panel->Height(), kFlipNone, kAlphaOffsetNone);
   }
   if (font_ == nullptr) return;
-  int y = small ? (highlighted_ ? y_ : kSmallTextTop) : y_ + (size.height - textHeight_) / 2;
+  int y = small && highlighted_ ? y_ : y_ + (size.height - textHeight_) / 2;
   for (int i = 0; i < lineCount_; ++i) {
     font_->DrawString(back, x_ + lineX_[i], y, lines_[i].Text(), red_, green_, blue_, style_, alpha_);
     y += LineStep();

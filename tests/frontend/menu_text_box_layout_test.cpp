@@ -1,10 +1,11 @@
-// The main menu's credits page on every display kind, as drawn: its highlighted heading
-// leaves the title picture of the menu's background whole and keeps clear of the page's
-// buttons.
+// The main menu's text boxes on every display kind, as drawn: the credits page's
+// highlighted heading leaves the title picture of the menu's background whole and keeps
+// clear of the page's buttons, and the delete question's text lies on its own panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/engine/graphics/surface_helpers.h"
 #include "tests/frontend/main_menu_fixture.h"
@@ -32,7 +33,7 @@ struct Area {
 // The highlight's colour as the 16-bit buffer holds it.
 constexpr std::uint16_t kHighlight = (82 >> 3) << 11 | (143 >> 2) << 5 | (241 >> 3);
 
-class CreditsPageLayoutTest : public MainMenuFixture {
+class MenuTextBoxLayoutTest : public MainMenuFixture {
  protected:
   // The pixels of the back buffer that pass the test, as one area.
   template <typename Test>
@@ -47,7 +48,7 @@ class CreditsPageLayoutTest : public MainMenuFixture {
   }
 };
 
-TEST_F(CreditsPageLayoutTest, TheHeadingLeavesTheTitleWholeAndTheButtonsClear) {
+TEST_F(MenuTextBoxLayoutTest, TheHeadingLeavesTheTitleWholeAndTheButtonsClear) {
   for (const MenuPanel& panel : kMenuPanels) {
     SCOPED_TRACE(panel.name);
     ASSERT_TRUE(Start(panel.width, panel.height));
@@ -82,6 +83,36 @@ TEST_F(CreditsPageLayoutTest, TheHeadingLeavesTheTitleWholeAndTheButtonsClear) {
       EXPECT_FALSE(heading.Overlaps(button)) << "heading " << heading.Text() << " runs into button " << id << " "
                                              << button.Text();
     }
+    Stop();
+  }
+}
+
+TEST_F(MenuTextBoxLayoutTest, TheDeleteQuestionLiesOnItsPanel) {
+  for (const MenuPanel& panel : kMenuPanels) {
+    SCOPED_TRACE(panel.name);
+    ASSERT_TRUE(Start(panel.width, panel.height));
+    SetProfiles(2, 0);
+    ASSERT_TRUE(OpenMenu());
+    Menu()->ClosePopup();
+    ASSERT_TRUE(Menu()->OpenDeleteConfirm(1));
+    auto* box = dynamic_cast<CTextBox*>(Page()->FindChildById(184));
+    ASSERT_NE(box, nullptr);
+    // The text's pixels: the page drawn with the question and with an empty one.
+    App()->Draw();
+    std::vector<std::uint16_t> with;
+    for (int y = 0; y < Back().Height(); ++y) {
+      for (int x = 0; x < Back().Width(); ++x) with.push_back(gfxtest::GetPixel(Back(), x, y));
+    }
+    box->SetText(" ");
+    App()->Draw();
+    std::size_t i = 0;
+    const Area text = Find([&](int, int, std::uint16_t v) { return with[i++] != v; });
+    ASSERT_FALSE(text.Empty()) << "the question is drawn";
+    const WidgetRect r = box->GetRect();
+    const WidgetSize s = box->GetSize();
+    EXPECT_TRUE(text.x0 >= r.x && text.y0 >= r.y && text.x1 < r.x + s.width && text.y1 < r.y + s.height)
+        << "the question " << text.Text() << " leaves its panel at (" << r.x << ", " << r.y << ") size " << s.width
+        << " x " << s.height;
     Stop();
   }
 }
