@@ -1,7 +1,7 @@
 // A player's whole road in the game's real window under Xvfb, by real key presses and
 // clicks: the first start names the player, plays a Quest stage and an Action level,
 // looks at the high scores, the help and the credits and quits by the Quit button; a
-// second start resumes the Quest stage. What the window shows is read back from the X
+// second start resumes the Quest stage and ends by the close box. What the window shows is read back from the X
 // server and compared, page by page, with the frames a headless run of the same road
 // saves, so a click that lands in the wrong place or a key that is lost shows as the
 // wrong page.
@@ -39,7 +39,7 @@ struct PanelCase {
   const char* panel;
   int width;
   int height;
-  int scale;    // window pixels per panel pixel
+  int scale;    // window pixels per panel pixel; 0: the program's own choice
   int divisor;  // the game's picture is the layout divided by this
   bool turned;  // a portrait panel shows the landscape picture turned
 };
@@ -49,7 +49,7 @@ void PrintTo(const PanelCase& panel, std::ostream* out) { *out << panel.name; }
 
 constexpr PanelCase kPanels[] = {
     {"Vga640x480", "640x480", 640, 480, 1, 1, false},
-    {"PortraitQvga240x320Scale2", "240x320", 240, 320, 2, 2, true},
+    {"PortraitQvga240x320OwnScale", "240x320", 240, 320, 0, 2, true},
 };
 
 enum class Act {
@@ -82,6 +82,7 @@ constexpr int kNameOkY = 392;
 constexpr int kStartY = 22;
 constexpr int kPopupX = 320, kPopupY = 450;  // inside a pop-up, below its text
 constexpr int kSceneX = 320, kSceneY = 240;
+constexpr int kCloseBoxX = 624, kCloseBoxY = 16;  // the picture's top right corner
 // Per mille of the pixels in which the window may differ from the headless frame: less
 // than half of what tells two pages of the road apart (the two high-score tables differ
 // in their title and one button, about 34).
@@ -134,7 +135,7 @@ const std::vector<Step>& SecondRun() {
       {Act::kClosePopups, kPopupX, kPopupY, nullptr, nullptr, 0, 0, nullptr},
       {Act::kKey, 0, 0, "Escape", "resumed_menu", kLivelyPage, 0, "app4"},
       {Act::kClick, kButtonX, kRow4, nullptr, "main_after_resume", kStaticPage, 0, nullptr},  // Main menu
-      {Act::kClick, kButtonX, kRow6, nullptr, nullptr, 0, 0, nullptr},  // Quit
+      {Act::kClick, kCloseBoxX, kCloseBoxY, nullptr, nullptr, 0, 0, nullptr},  // the close box ends it too
   };
   return steps;
 }
@@ -213,14 +214,15 @@ class CWindowRoad {
       : panel_(panel), references_(references), reference_(reference) {}
 
   CXWindow window;
+  void SetScale(int scale) { scale_ = scale; }
 
   // The window point at the middle of a layout point's panel pixel.
   void WindowPoint(int x, int y, int* wx, int* wy) const {
     int px = 0;
     int py = 0;
     PanelPoint(panel_, x, y, &px, &py);
-    *wx = px * panel_.scale + panel_.scale / 2;
-    *wy = py * panel_.scale + panel_.scale / 2;
+    *wx = px * scale_ + scale_ / 2;
+    *wy = py * scale_ + scale_ / 2;
   }
 
   // A board screen's stage name and score, at the top of the picture.
@@ -248,7 +250,7 @@ class CWindowRoad {
   }
   Frame Shot() const {
     Frame frame;
-    if (!window.Capture(panel_.scale, &frame)) frame = Frame{};
+    if (!window.Capture(scale_, &frame)) frame = Frame{};
     return frame;
   }
 
@@ -420,6 +422,7 @@ class CWindowRoad {
   }
 
   const PanelCase& panel_;
+  int scale_ = 1;
   std::string references_;
   CProcess& reference_;
   std::map<std::string, Frame> frames_;  // std::map: the pointers stay valid
@@ -475,16 +478,31 @@ class SdlWindowRoad : public ::testing::TestWithParam<PanelCase> {
   void PlayInWindow(const std::vector<Step>& steps, const PanelCase& panel, const std::string& shots,
                     CProcess& reference, Frame* board, const Frame* resumedBoard) {
     std::vector<std::string> args = Args(panel);
-    args.push_back("--scale");
-    args.push_back(std::to_string(panel.scale));
+    if (panel.scale > 0) {
+      args.push_back("--scale");
+      args.push_back(std::to_string(panel.scale));
+    }
     CProcess game(args, ProgramEnv(runtime.Path(), data.Path()));
     ASSERT_TRUE(game.Started());
     CWindowRoad road(panel, shots, reference);
     ASSERT_TRUE(road.window.Find("^Quorl$", 60)) << game.Wait(20000).err;
     Frame whole;
     ASSERT_TRUE(road.window.Capture(1, &whole));
-    EXPECT_EQ(whole.width, panel.width * panel.scale) << "the window's width";
-    EXPECT_EQ(whole.height, panel.height * panel.scale) << "the window's height";
+    const int scale = panel.scale > 0 ? panel.scale : whole.width / panel.width;
+    ASSERT_GE(scale, 1) << "a window " << whole.width << " wide";
+    EXPECT_EQ(whole.width, panel.width * scale) << "the window's width";
+    EXPECT_EQ(whole.height, panel.height * scale) << "the window's height";
+    if (panel.scale == 0) {
+      // The largest whole factor that fits the desktop.
+      int screenWidth = 0;
+      int screenHeight = 0;
+      ASSERT_TRUE(road.window.ScreenSize(&screenWidth, &screenHeight));
+      EXPECT_LE(whole.width, screenWidth);
+      EXPECT_LE(whole.height, screenHeight);
+      EXPECT_TRUE(panel.width * (scale + 1) > screenWidth || panel.height * (scale + 1) > screenHeight)
+          << "scale " << scale << " on a desktop of " << screenWidth << " x " << screenHeight;
+    }
+    road.SetScale(scale);
     ASSERT_TRUE(road.window.Focus());
 
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -526,10 +544,10 @@ class SdlWindowRoad : public ::testing::TestWithParam<PanelCase> {
             << "the Action run left by its menu is saved";
       }
     }
-    // The last step is the Quit button.
+    // The last step ends the game.
     ProcessResult result = game.Wait(60000);
     ExpectCleanRun(result, panel.name);
-    EXPECT_FALSE(result.timedOut) << "the Quit button did not end the game";
+    EXPECT_FALSE(result.timedOut) << "the last click did not end the game";
   }
 
   CTempDir runtime;

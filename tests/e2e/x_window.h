@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -135,6 +136,11 @@ class CXWindow {
   bool Click(int x, int y) const {
     return Run("xdotool mousemove --window " + id_ + " " + std::to_string(x) + " " + std::to_string(y) +
                " click 1");
+  }
+  bool ScreenSize(int* width, int* height) const {
+    const std::string answer = scratch_.File("screen");
+    if (!Run("xdotool getdisplaygeometry > " + answer)) return false;
+    return std::sscanf(ReadHostFile(answer).c_str(), "%d %d", width, height) == 2;
   }
   // What the window shows, one pixel for each sample x sample block.
   bool Capture(int sample, Frame* out) const {
