@@ -61,6 +61,7 @@ enum class Act {
   kClosePopups,  // clicks into the pop-ups until none is left (count of them headless)
   kBoardClicks,  // clicks at (x, y) and two more points of the board, each left to settle
   kPush,         // a click at (x, y) that must change the board
+  kDrag,         // the button held from (x, y) to count pixels further right
 };
 
 struct Step {
@@ -77,12 +78,13 @@ struct Step {
 // The road's points are those of the upright 640 x 480 picture; the small panels show
 // the same layout at half size. The menu pages' buttons stand in one column of rows.
 constexpr int kButtonX = 320;
-constexpr int kRow1 = 188, kRow3 = 276, kRow4 = 320, kRow5 = 364, kRow6 = 408;
+constexpr int kRow1 = 188, kRow2 = 232, kRow3 = 276, kRow4 = 320, kRow5 = 364, kRow6 = 408;
 constexpr int kNameOkY = 392;
 constexpr int kStartY = 22;
 constexpr int kPopupX = 320, kPopupY = 450;  // inside a pop-up, below its text
 constexpr int kSceneX = 320, kSceneY = 240;
 constexpr int kCloseBoxX = 624, kCloseBoxY = 16;  // the picture's top right corner
+constexpr int kDragSteps = 8;
 // Per mille of the pixels in which the window may differ from the headless frame: less
 // than half of what tells two pages of the road apart (the two high-score tables differ
 // in their title and one button, about 34).
@@ -117,6 +119,9 @@ const std::vector<Step>& FirstRun() {
       {Act::kClick, 50, 454, nullptr, "help_1_again", kStaticPage, 0, nullptr},  // Back
       {Act::kClick, 50, 454, nullptr, "main_after_help", kStaticPage, 0, nullptr},  // Menu
       {Act::kClick, kButtonX, kRow3, nullptr, "more", kStaticPage, 0, nullptr},  // More
+      {Act::kClick, kButtonX, kRow2, nullptr, "audio", kStaticPage, 0, nullptr},  // Audio
+      {Act::kDrag, 330, kRow2, nullptr, "audio_louder", kStaticPage, 90, nullptr},  // the sound slider
+      {Act::kClick, kButtonX, kRow5, nullptr, "more_after_audio", kStaticPage, 0, nullptr},  // Back
       {Act::kClick, kButtonX, kRow5, nullptr, "credits_page", kStaticPage, 0, nullptr},  // Credits
       {Act::kClick, kButtonX, kRow3, nullptr, nullptr, 0, 0, nullptr},  // Publisher: its credits screen
       {Act::kClick, kButtonX, 454, nullptr, "credits_page_again", kStaticPage, 0, nullptr},  // OK
@@ -187,6 +192,10 @@ std::string HeadlessScript(const std::vector<Step>& steps, const PanelCase& pane
       case Act::kClick:
       case Act::kSkipScene:
       case Act::kPush: line("tap " + point(step.x, step.y)); break;
+      case Act::kDrag:
+        line("drag " + point(step.x, step.y) + " " + point(step.x + step.count, step.y) + " " +
+             std::to_string(kDragSteps));
+        break;
       case Act::kClosePopups:
         for (int i = 0; i < step.count; ++i) {
           if (i > 0) at += kStepGapMs;
@@ -396,6 +405,13 @@ class CWindowRoad {
         // The first click takes a group the seeded board has there: the score goes up.
         if (step.count != 0 && DifferingPerMille(Header(start), Header(board_)) <= kStaticPage)
           return Fail("three clicks on the board scored nothing", why);
+        break;
+      }
+      case Act::kDrag: {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        WindowPoint(step.x, step.y, &x0, &y0);
+        WindowPoint(step.x + step.count, step.y, &x1, &y1);
+        if (!window.Drag(x0, y0, x1, y1, kDragSteps)) return Fail("xdotool drag failed", why);
         break;
       }
       case Act::kPush: {

@@ -142,6 +142,16 @@ class CXWindow {
     if (!Run("xdotool getdisplaygeometry > " + answer)) return false;
     return std::sscanf(ReadHostFile(answer).c_str(), "%d %d", width, height) == 2;
   }
+  // The left button held from one point to another, moved there in steps.
+  bool Drag(int x0, int y0, int x1, int y1, int steps) const {
+    std::string command = "xdotool mousemove --window " + id_ + " " + std::to_string(x0) + " " + std::to_string(y0) +
+                          " mousedown 1";
+    for (int i = 1; i <= steps; ++i) {
+      command += " sleep 0.05 mousemove --window " + id_ + " " + std::to_string(x0 + (x1 - x0) * i / steps) + " " +
+                 std::to_string(y0 + (y1 - y0) * i / steps);
+    }
+    return Run(command + " sleep 0.05 mouseup 1");
+  }
   // What the window shows, one pixel for each sample x sample block.
   bool Capture(int sample, Frame* out) const {
     const std::string dump = scratch_.File("window.xwd");
