@@ -344,7 +344,12 @@ class ActionRoad : public EngineFixture, public ::testing::WithParamInterface<Ro
         Frame();
         continue;
       }
-      if (!playShot && frame >= 40 && board->StackHeight() >= 6) {
+      // A bonus board is looked at once its stones have come in, before the first move.
+      if (board->bonus_ != 0 && frame < 20) {
+        Frame();
+        continue;
+      }
+      if (!playShot && frame >= (board->bonus_ != 0 ? 20 : 40) && board->StackHeight() >= 6) {
         Shot(name + "_play");
         playShot = true;
       }
