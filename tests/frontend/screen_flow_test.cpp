@@ -5,6 +5,7 @@
 // main menu or out of the game.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <set>
 #include <string>
@@ -63,7 +64,7 @@ void CountEveryFactory(std::integer_sequence<int, kSlots...>) {
   };
 }
 
-class ScreenFlowTest : public MainMenuFixture {
+class ScreenFlowTest : public MainMenuFixture, public ::testing::WithParamInterface<MenuPanel> {
  protected:
   void SetUp() override {
     MainMenuFixture::SetUp();
@@ -75,6 +76,7 @@ class ScreenFlowTest : public MainMenuFixture {
  public:
   using MainMenuFixture::Tap;
   using RealGameFixture::App;
+  using RealGameFixture::Back;
 
   void Frames(int n) {
     for (int i = 0; i < n; ++i) App()->Frame();
@@ -243,7 +245,7 @@ const Case kCases[] = {
     {"selector: going on to a stage with a scene", kSlotLevelSelect, {kRunModeQuest, 6, 500, 2, 0}, kAppCmdQuestRun, 1,
      [](ScreenFlowTest& t) { t.KeyPress(kKeySelect); }, kAppCmdStartStage, kSlotCutscene, kCutsceneForest3},
     {"selector: going on to a stage without one", kSlotLevelSelect, kQuest3, kAppCmdQuestRun, 1,
-     [](ScreenFlowTest& t) { t.TapAt(320, 240); },
+     [](ScreenFlowTest& t) { t.TapAt(t.Back().Width() / 2, t.Back().Height() / 2); },
      kAppCmdStartStage, kSlotQuestBoard, 3},
     {"selector: menu button", kSlotLevelSelect, kQuest3, kAppCmdQuestRun, 1,
      [](ScreenFlowTest& t) {
@@ -344,8 +346,8 @@ const Case kCases[] = {
      0, kQuit, 0},
 };
 
-TEST_F(ScreenFlowTest, EveryScreenLeadsWhereItsCommandSays) {
-  ASSERT_TRUE(StartWithTable(640, 480));
+TEST_P(ScreenFlowTest, EveryScreenLeadsWhereItsCommandSays) {
+  ASSERT_TRUE(StartWithTable(GetParam().width, GetParam().height));
   SetProfiles(1, 0);
   App()->GameOptions()->profiles_[0].tutorialsOn_ = 0;  // no tutorial pop-ups over the boards
 
@@ -380,6 +382,15 @@ TEST_F(ScreenFlowTest, EveryScreenLeadsWhereItsCommandSays) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDisplayKind, ScreenFlowTest, ::testing::ValuesIn(kMenuPanels),
+                         [](const ::testing::TestParamInfo<MenuPanel>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c != '\0'; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
 
 // From every screen some road of the table's edges reaches the main menu or the end.
 TEST(ScreenFlowTable, EveryScreenFindsItsWayBack) {
