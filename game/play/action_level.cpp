@@ -6,6 +6,7 @@
 #include "engine/io/stream.h"
 #include "engine/ui/application.h"
 #include "game/app/text_file.h"
+#include "game/play/level_section.h"
 
 namespace {
 
@@ -83,18 +84,7 @@ void BeginActionLevel(ActionLevel& level, int world, int stage) {
 }
 
 bool ParseActionLevelKey(ActionLevel& level, const CString& key, const CString& value) {
-  if (!level.inSection) {
-    if (!level.sectionDone && key.EqualsText(kSectionKey) && value.Equals(level.sectionName)) {
-      level.inSection = true;
-      level.sectionFound = true;
-    }
-    return true;
-  }
-  if (key.EqualsText(kSectionKey)) {
-    level.inSection = false;
-    level.sectionDone = true;
-    return true;
-  }
+  if (!StepSectionWalk(level, kSectionKey, key, value)) return true;
 
   QuestLevelParams& p = level.params;
   if (key.EqualsText("ColorPowerup")) {
@@ -139,16 +129,7 @@ bool ParseActionLevelKey(ActionLevel& level, const CString& key, const CString& 
   return true;
 }
 
-void ReadActionSection(CStream& stream, ActionLevel& level) {
-  while (!level.sectionDone) {
-    CString line = ReadTextLine(stream);
-    if (line.Length() == 0) return;
-    CString key;
-    CString value;
-    if (!SplitKeyValue(line, key, value)) return;
-    ParseActionLevelKey(level, key, value);
-  }
-}
+void ReadActionSection(CStream& stream, ActionLevel& level) { ReadSectionLines(stream, level, ParseActionLevelKey); }
 
 void DeriveActionValues(ActionLevel& level) {
   const QuestLevelParams& p = level.params;

@@ -4,6 +4,7 @@
 
 #include "engine/io/stream.h"
 #include "game/app/text_file.h"
+#include "game/play/level_section.h"
 
 namespace {
 
@@ -144,18 +145,7 @@ void BeginPatternSection(PatternSection& s, int world, int stage, DisplayKind ki
 }
 
 bool ParsePatternKey(PatternSection& s, const CString& key, const CString& value) {
-  if (!s.inSection) {
-    if (!s.sectionDone && key.EqualsText(kSectionKey) && value.Equals(s.sectionName)) {
-      s.inSection = true;
-      s.sectionFound = true;
-    }
-    return true;
-  }
-  if (key.EqualsText(kSectionKey)) {
-    s.inSection = false;
-    s.sectionDone = true;
-    return true;
-  }
+  if (!StepSectionWalk(s, kSectionKey, key, value)) return true;
   if (key.EqualsText("name")) s.name = value;
   if (key.EqualsText("quorlsNew")) {
     CString items[kPatternPieces];
@@ -202,14 +192,7 @@ void FinishPatternSection(PatternSection& s) {
 }
 
 void ReadPatternSection(CStream& stream, PatternSection& s) {
-  while (!s.sectionDone) {
-    CString line = ReadTextLine(stream);
-    if (line.Length() == 0) break;
-    CString key;
-    CString value;
-    if (!SplitKeyValue(line, key, value)) break;
-    ParsePatternKey(s, key, value);
-  }
+  ReadSectionLines(stream, s, ParsePatternKey);
   FinishPatternSection(s);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/io/stream.h"
 #include "engine/ui/application.h"
 #include "game/app/text_file.h"
+#include "game/play/level_section.h"
 
 namespace {
 
@@ -85,18 +86,7 @@ void BeginQuestLevel(QuestLevel& level, int world, int stage) {
 }
 
 bool ParseLevelKey(QuestLevel& level, const CString& key, const CString& value) {
-  if (!level.inSection) {
-    if (!level.sectionDone && key.EqualsText(kSectionKey) && value.Equals(level.sectionName)) {
-      level.inSection = true;
-      level.sectionFound = true;
-    }
-    return true;
-  }
-  if (key.EqualsText(kSectionKey)) {
-    level.inSection = false;
-    level.sectionDone = true;
-    return true;
-  }
+  if (!StepSectionWalk(level, kSectionKey, key, value)) return true;
 
   QuestLevelParams& p = level.params;
   if (key.EqualsText("stones")) {
@@ -145,16 +135,7 @@ bool ReadQuestBoard(CStream& stream, QuestLevel& level) {
 
 }  // namespace
 
-void ReadLevelSection(CStream& stream, QuestLevel& level) {
-  while (!level.sectionDone) {
-    CString line = ReadTextLine(stream);
-    if (line.Length() == 0) return;
-    CString key;
-    CString value;
-    if (!SplitKeyValue(line, key, value)) return;
-    ParseLevelKey(level, key, value);
-  }
-}
+void ReadLevelSection(CStream& stream, QuestLevel& level) { ReadSectionLines(stream, level, ParseLevelKey); }
 
 void DeriveLevelValues(QuestLevel& level) {
   const QuestLevelParams& p = level.params;
