@@ -8,6 +8,7 @@
 #include "engine/io/string.h"
 #include "engine/ui/widget.h"
 #include "frontend/cutscene_script.h"
+#include "game/play/script_format.h"
 #include "game/app/screen_switcher.h"
 
 class CFont;
@@ -47,45 +48,18 @@ void CutsceneFileName(int number, CString& out);
 int CutsceneForStage(int level);
 int CutsceneClassOf(int number);
 
-struct CutsceneTextItem {
-  static constexpr int kMaxLines = 5;
-  CString lines[kMaxLines];
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  std::int32_t lineCount = 0;
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  CFont* font = nullptr;  // not owned; null: nothing to draw
-  std::int32_t style = 0;
-  std::int32_t startTick = 0;
-  std::int32_t fadeoutTick = 0;
-  std::int32_t startCounter = 0;
-  std::int32_t fadeCounter = 0;
+// The full-screen player's items fade on their own; its pictures may shine.
+struct CutsceneTextItem : ScriptTextItem {
   std::int16_t alpha = 0;
 };
 
-struct CutsceneSpriteItem {
-  CSurface* image = nullptr;
-  std::int32_t y = 0;
-  std::int32_t x = 0;
-  std::uint8_t owned = 0;
-  std::int32_t startTick = 0;
-  std::int32_t fadeoutTick = 0;
-  std::int32_t startCounter = 0;
-  std::int32_t fadeCounter = 0;
+struct CutsceneSpriteItem : ScriptPictureItem {
   std::int16_t alpha = 0;
   std::int16_t shineLevel = 0;
   std::int16_t shineStep = 0;
 };
 
-struct CutsceneSoundItem {
-  CString file;
-  std::int32_t startTick = 0;
-  std::int32_t fadeoutTick = 0;  // kept; nothing reads it
-  std::int32_t played = 0;
-  std::int32_t counter = 0;
-};
+using CutsceneSoundItem = ScriptSoundItem;
 
 class CCutsceneScreen : public CWidget {
  public:

@@ -8,8 +8,48 @@
 #include "engine/io/string.h"
 
 class CApplication;
+class CFont;
 class CMemoryStream;
 class CStream;
+class CSurface;
+
+// What the cut-scene player and the pop-up build from a script's blocks: a text wrapped
+// into lines, a picture, a speech sample, each with its start and fade-out ticks.
+struct ScriptTextItem {
+  static constexpr int kMaxLines = 5;
+  CString lines[kMaxLines];
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int32_t lineCount = 0;
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  CFont* font = nullptr;  // not owned; null: nothing to draw
+  std::int32_t style = 0;
+  std::int32_t startTick = 0;
+  std::int32_t fadeoutTick = 0;
+  std::int32_t startCounter = 0;
+  std::int32_t fadeCounter = 0;
+};
+
+struct ScriptPictureItem {
+  CSurface* image = nullptr;
+  std::int32_t y = 0;
+  std::int32_t x = 0;
+  std::uint8_t owned = 0;  // 1: the item deletes the image
+  std::int32_t startTick = 0;
+  std::int32_t fadeoutTick = 0;
+  std::int32_t startCounter = 0;
+  std::int32_t fadeCounter = 0;
+};
+
+struct ScriptSoundItem {
+  CString file;
+  std::int32_t startTick = 0;
+  std::int32_t fadeoutTick = 0;  // kept; nothing reads it
+  std::int32_t played = 0;
+  std::int32_t counter = 0;
+};
 
 // One second of script time, and the pop-up's least display time.
 constexpr int kScriptTicksPerSecond = 33;

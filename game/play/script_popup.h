@@ -8,47 +8,17 @@
 #include "engine/io/string.h"
 #include "engine/ui/widget.h"
 #include "game/play/popup_script.h"
+#include "game/play/script_format.h"
 
 class CFont;
 class CGameApp;
 class CSurface;
 struct BoardScreenHooks;
 
-struct PopupTextItem {
-  static constexpr int kMaxLines = 5;
-  CString lines[kMaxLines];
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  std::int32_t lineCount = 0;
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  CFont* font = nullptr;  // the small font, not owned
-  std::int32_t style = 0;
-  std::int32_t startTick = 0;
-  std::int32_t fadeoutTick = 0;
-  std::int32_t startCounter = 0;
-  std::int32_t fadeCounter = 0;
-};
-
-struct PopupPictureItem {
-  CSurface* image = nullptr;
-  std::int32_t y = 0;
-  std::int32_t x = 0;
-  std::uint8_t owned = 0;
-  std::int32_t startTick = 0;
-  std::int32_t fadeoutTick = 0;
-  std::int32_t startCounter = 0;
-  std::int32_t fadeCounter = 0;
-};
-
-struct PopupSoundItem {
-  CString file;
-  std::int32_t startTick = 0;
-  std::int32_t fadeoutTick = 0;  // kept; nothing reads it
-  std::int32_t played = 0;
-  std::int32_t counter = 0;
-};
+// The pop-up's items fade with the pop-up as a whole; its texts are in the small font.
+using PopupTextItem = ScriptTextItem;
+using PopupPictureItem = ScriptPictureItem;
+using PopupSoundItem = ScriptSoundItem;
 
 class CScriptPopup : public CWidget {
  public:
