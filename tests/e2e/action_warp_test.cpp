@@ -2,45 +2,26 @@
 // the smallest, the turned and the largest display, a normal level and a bonus board.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "e2e/png_frame.h"
-#include "support/process.h"
-#include "support/temp_dir.h"
+#include "e2e/warp_run.h"
 
 namespace {
 
 TEST(ActionWarpRun, ALevelAndABonusBoardOpenOnEveryPanelSize) {
-  struct Case {
-    const char* panel;
-    int width, height;
-  } cases[] = {{"640x480", 640, 480}, {"240x320", 240, 320}, {"176x220", 176, 220}};
-  for (const Case& c : cases) {
+  for (const WarpPanel& c : kWarpPanels) {
     std::vector<Frame> frames;
     for (const char* stage : {"1", "5"}) {
-      CTempDir runtime;
-      CTempDir data;
-      CTempDir shots;
-      CTempDir scriptDir;
-      const std::string script = scriptDir.File("shots.txt");
-      ASSERT_TRUE(WriteHostFile(script, "at 5000 shot level\n"));
-      ProcessResult result =
-          RunProgram({QUORL_EXE, "--headless", "--virtual-clock", "--frames", "180", "--panel", c.panel, "--script",
-                      script, "--shots", shots.Path(), "--warp-action", "2", stage},
-                     {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
-                      "XDG_CONFIG_HOME=" + data.Path() + "/config", "SDL_AUDIODRIVER=dummy"},
-                     120000);
+      const WarpShot shot = RunWarpShot(c.panel, {"--warp-action", "2", stage});
       const std::string name = std::string(c.panel) + " stage " + stage;
-      EXPECT_EQ(result.exitCode, 0) << name << ": " << result.err;
-      EXPECT_EQ(result.err.find("could not be started"), std::string::npos) << name << ": " << result.err;
-      Frame frame;
-      ASSERT_TRUE(ReadFrame(shots.File("level.png"), &frame)) << name;
-      EXPECT_EQ(frame.width, c.width) << name;
-      EXPECT_EQ(frame.height, c.height) << name;
-      EXPECT_LT(MeanLevel(frame), 200) << name << ": the board, not the fade";
-      frames.push_back(frame);
+      EXPECT_EQ(shot.result.exitCode, 0) << name << ": " << shot.result.err;
+      EXPECT_EQ(shot.result.err.find("could not be started"), std::string::npos) << name << ": " << shot.result.err;
+      ASSERT_TRUE(shot.framed) << name;
+      EXPECT_EQ(shot.frame.width, c.width) << name;
+      EXPECT_EQ(shot.frame.height, c.height) << name;
+      EXPECT_LT(MeanLevel(shot.frame), 200) << name << ": the board, not the fade";
+      frames.push_back(shot.frame);
     }
     EXPECT_NE(frames[0].rgb, frames[1].rgb) << c.panel << ": the bonus board is its own";
   }
