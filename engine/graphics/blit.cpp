@@ -80,6 +80,14 @@ inline std::uint16_t StretchBlend(std::uint16_t d, std::uint16_t s, int a) {
   return static_cast<std::uint16_t>(r << L::kRShift | g << L::kGShift | b);
 }
 
+constexpr I16x8 kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+// Every lane of a comparison's result true.
+inline bool AllLanes(I16x8 mask) {
+  std::uint64_t half[2];
+  std::memcpy(half, &mask, sizeof half);
+  return (half[0] & half[1]) == ~std::uint64_t{0};
+}
+
 // Interpolation with weights 0 (keep) to 256 (take the source).
 inline U16x8 Interpolate565x8(U16x8 d, U16x8 s, U16x8 w) {
   const U16x8 iw = 256 - w;
@@ -207,6 +215,22 @@ inline void AlphaRow16(std::uint16_t* d, const std::uint16_t* s, const std::uint
           if (av <= t.skipMax) continue;
           d[k] = av >= t.copyMin ? s[k] : blend(d[k], s[k], av + t.offset);
         }
+      }
+    }
+    if constexpr (BlendsEight<Blend>) {
+      // Sprites are seldom a multiple of eight wide: the last few pixels go as the row's
+      // last eight, the lanes already drawn skipped (a skipped lane keeps what d holds).
+      if (i < n && n >= 8) {
+        const int b = n - 8;
+        const I16x8 drawn = kLaneIndex < static_cast<std::int16_t>(i - b);
+        const I16x8 av = LoadAlpha8(a + b);
+        const I16x8 skip = (av <= static_cast<std::int16_t>(t.skipMax)) | drawn;
+        if (!AllLanes(skip)) {
+          const I16x8 copy = av >= static_cast<std::int16_t>(t.copyMin);
+          Store8(d + b, blend.Eight(Load8(d + b), Load8(s + b), av + static_cast<std::int16_t>(t.offset),
+                                    skip, copy));
+        }
+        i = n;
       }
     }
   }

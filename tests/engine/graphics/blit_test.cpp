@@ -551,4 +551,119 @@ TEST(BlitPlacementTest, MissingBuffersDrawNothing) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(dest->Pixels16()[i], 5) << i;
 }
 
+
+// ---------------------------------------------------------------- rows against one pixel at a time
+
+// The sub-rectangle blits pixel by pixel in logical terms: the rule each row loop must keep
+// whatever runs it skips, copies or blends eight at a time.
+struct RectRule {
+  const char* name;
+  bool additive;
+};
+
+std::uint16_t RectPixelRule(const RectRule& rule, std::uint16_t d, std::uint16_t s, int a, int offset) {
+  const int skipMax = std::max(10, 10 - offset);
+  const int copyMin = offset == 0 ? 240 : 245 - offset;
+  if (a <= skipMax) return d;
+  if (a >= copyMin) return s;
+  return rule.additive ? Added(d, s, a + offset) : Interpolated(d, s, a + offset);
+}
+
+enum class AlphaFill { kBands, kClearRuns, kSolidRuns, kAllClear, kAllSolid, kHalf };
+
+std::uint8_t AlphaAt(AlphaFill fill, int x, int y, CTestSequence& seq) {
+  switch (fill) {
+    case AlphaFill::kClearRuns: return (x + y) % 11 < 7 ? 0 : kAlphaBands[seq.Below(sizeof kAlphaBands)];
+    case AlphaFill::kSolidRuns: return (x + 2 * y) % 13 < 9 ? 255 : kAlphaBands[seq.Below(sizeof kAlphaBands)];
+    case AlphaFill::kAllClear: return 0;
+    case AlphaFill::kAllSolid: return 255;
+    case AlphaFill::kHalf: return 128;
+    default: return kAlphaBands[seq.Below(sizeof kAlphaBands)];
+  }
+}
+
+TEST(BlitRowTest, RectBlitsMatchTheRuleForEveryPixel) {
+  struct Case {
+    const char* name;
+    int sourceW, sourceH;  // logical
+    int x, y, w, h, sx, sy;
+    AlphaFill fill;
+  };
+  constexpr int kDestW2 = 37, kDestH2 = 23;
+  const Case cases[] = {
+      {"one pixel", 1, 1, 3, 3, 0, 0, 0, 0, AlphaFill::kBands},
+      {"seven wide", 7, 4, 2, 1, 0, 0, 0, 0, AlphaFill::kBands},
+      {"eight wide", 8, 4, 2, 1, 0, 0, 0, 0, AlphaFill::kBands},
+      {"nine wide", 9, 5, 2, 1, 0, 0, 0, 0, AlphaFill::kBands},
+      {"thirteen wide", 13, 6, 4, 2, 0, 0, 0, 0, AlphaFill::kBands},
+      {"sixteen wide", 16, 3, 4, 2, 0, 0, 0, 0, AlphaFill::kBands},
+      {"twenty-three wide", 23, 7, 1, 3, 0, 0, 0, 0, AlphaFill::kBands},
+      {"clear runs", 21, 9, 3, 2, 0, 0, 0, 0, AlphaFill::kClearRuns},
+      {"solid runs", 21, 9, 3, 2, 0, 0, 0, 0, AlphaFill::kSolidRuns},
+      {"all clear", 19, 5, 3, 2, 0, 0, 0, 0, AlphaFill::kAllClear},
+      {"all solid", 19, 5, 3, 2, 0, 0, 0, 0, AlphaFill::kAllSolid},
+      {"all half", 19, 5, 3, 2, 0, 0, 0, 0, AlphaFill::kHalf},
+      {"cut at the left", 20, 6, -5, 2, 0, 0, 0, 0, AlphaFill::kBands},
+      {"cut at the left to seven", 20, 6, -13, 2, 0, 0, 0, 0, AlphaFill::kBands},
+      {"cut at the right", 20, 6, 26, 2, 0, 0, 0, 0, AlphaFill::kBands},
+      {"cut at the top", 20, 6, 3, -4, 0, 0, 0, 0, AlphaFill::kBands},
+      {"cut at the bottom", 20, 6, 3, 20, 0, 0, 0, 0, AlphaFill::kBands},
+      {"wider than the target", 45, 4, -3, 5, 0, 0, 0, 0, AlphaFill::kSolidRuns},
+      {"a part inside the source", 30, 12, 5, 4, 11, 5, 9, 3, AlphaFill::kBands},
+      {"a part cut by the source", 30, 12, 5, 4, 17, 6, 20, 8, AlphaFill::kClearRuns},
+      {"a part from left of the source", 30, 12, 5, 4, 15, 6, -4, 2, AlphaFill::kBands},
+  };
+  const RectRule rules[] = {{"BlitRect", false}, {"BlitRectAdditive", true}};
+  const int offsets[] = {0, -1, -30, -200, -240, 20};
+  for (const Case& c : cases) {
+    for (const RectRule& rule : rules) {
+      for (int offset : offsets) {
+        for (int rotation = 0; rotation <= 2; ++rotation) {
+          auto source = MakeSurface(c.sourceW, c.sourceH, rotation);
+          CTestSequence seq(11);
+          for (int y = 0; y < c.sourceH; ++y) {
+            for (int x = 0; x < c.sourceW; ++x) {
+              SetPixel(*source, x, y, static_cast<std::uint16_t>(seq.Next()));
+              SetAlpha(*source, x, y, AlphaAt(c.fill, x, y, seq));
+            }
+          }
+          auto dest = MakeSurface(kDestW2, kDestH2, rotation, false);
+          for (int y = 0; y < kDestH2; ++y)
+            for (int x = 0; x < kDestW2; ++x) SetPixel(*dest, x, y, static_cast<std::uint16_t>(seq.Next()));
+          std::vector<std::uint16_t> expected(kDestW2 * kDestH2);
+          const int w = c.w == 0 ? c.sourceW : c.w;
+          const int h = c.h == 0 ? c.sourceH : c.h;
+          for (int y = 0; y < kDestH2; ++y) {
+            for (int x = 0; x < kDestW2; ++x) {
+              const std::uint16_t d = GetPixel(*dest, x, y);
+              const int i = x - c.x, j = y - c.y;
+              const int px = c.sx + i, py = c.sy + j;
+              const bool drawn = i >= 0 && i < w && j >= 0 && j < h && px >= 0 && px < c.sourceW && py >= 0 &&
+                                 py < c.sourceH;
+              expected[y * kDestW2 + x] =
+                  drawn ? RectPixelRule(rule, d, GetPixel(*source, px, py), GetAlpha(*source, px, py), offset) : d;
+            }
+          }
+          if (rule.additive) {
+            source->BlitRectAdditive(dest.get(), c.x, c.y, c.w, c.h, c.sx, c.sy, offset);
+          } else {
+            source->BlitRect(dest.get(), c.x, c.y, c.w, c.h, c.sx, c.sy, offset);
+          }
+          int wrong = 0;
+          int first = -1;
+          for (int y = 0; y < kDestH2; ++y) {
+            for (int x = 0; x < kDestW2; ++x) {
+              if (GetPixel(*dest, x, y) == expected[y * kDestW2 + x]) continue;
+              if (first < 0) first = y * kDestW2 + x;
+              ++wrong;
+            }
+          }
+          EXPECT_EQ(wrong, 0) << c.name << ", " << rule.name << ", offset " << offset << ", rotation " << rotation
+                              << ": first wrong pixel at (" << first % kDestW2 << ", " << first / kDestW2 << ")";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
