@@ -152,6 +152,7 @@ class CGameScreen : public CWidget, public CMatchingBoard, public CStoneBoard, p
   // the back buffer, for the baked HUD.
   void DrawStaticHud();
   void DrawBoardFrame();
+  bool BoardFrameCoversTarget(CSurface* target) const;
   void DrawBoard();
   void ComposeBoardBackground();
   void DrawCellOverlays();

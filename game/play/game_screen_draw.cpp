@@ -74,7 +74,7 @@ void CopySamePlace(CSurface* source, CSurface* target, int x, int y, int w, int 
 void CGameScreen::Draw() {
   CSurface* target = app_ != nullptr ? app_->backBuffer_ : nullptr;
   if (target == nullptr) return;
-  target->Clear(0, 0, 0);
+  if (!BoardFrameCoversTarget(target)) target->Clear(0, 0, 0);
   BakeAvailableStones();
   DrawBoardFrame();
   DrawScoreText();
@@ -112,6 +112,29 @@ void CGameScreen::BakeHud() {
 
 void CGameScreen::DrawStaticHud() {
   DrawBakedHudTexts(*app_, app_->backBuffer_, titleText_, titleX_, titleY_, livesText_, livesX_, livesY_, menuButton_);
+}
+
+namespace {
+
+// Drawn as a plain copy of every pixel, whatever the target held.
+bool CopiesOpaque(CSurface* image, CSurface* target) {
+  return image != nullptr && image->Pixels() != nullptr && image->Alpha() == nullptr && !image->IsColourKeyed() &&
+         image->GetPixelFormat() == kPixelFormat565 && image->BytesPerPixel() == 2 &&
+         target->BytesPerPixel() == 2 && image->GetRotation() == target->GetRotation();
+}
+
+}  // namespace
+
+// The frame around the board and the cached board image together set every pixel of
+// the target, so clearing it first would only be painted over. Not while the board
+// is composed anew: that blends onto what the target holds.
+bool CGameScreen::BoardFrameCoversTarget(CSurface* target) const {
+  const int m = boardImageMargin_;
+  return boardDirty_ == 0 && innerTile_ != nullptr && target->Pixels() != nullptr &&
+         CopiesOpaque(stageBackground_, target) && stageBackground_->Width() == target->Width() &&
+         stageBackground_->Height() == target->Height() && CopiesOpaque(boardImage_, target) &&
+         boardWidth_ >= 0 && boardHeight_ >= 0 && m >= 0 && boardImage_->Width() == boardWidth_ + 2 * m &&
+         boardImage_->Height() == boardHeight_ + 2 * m;
 }
 
 void CGameScreen::DrawBoardFrame() {

@@ -142,6 +142,47 @@ TEST_F(GameScreenTest, FadeInTakesElevenTicksAndIgnoresInput) {
   EXPECT_EQ(board->cursorShown_, 0) << "the key during the fade did nothing";
 }
 
+// The clear of the back buffer is left out only where the stage picture is copied as it
+// stands over the whole screen: a see-through or smaller stage still gets black under it.
+TEST_F(GameScreenTest, TheBackBufferIsClearedUnlessTheStageCoversItOpaque) {
+  struct Case {
+    const char* name;
+    bool seeThrough;
+    int shorterBy;  // the stage picture is this much narrower than the screen
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"opaque stage over the whole screen", false, 0, false},
+      {"see-through stage", true, 0, true},
+      {"stage narrower than the screen", false, 8, true},
+  };
+  for (const Case& c : cases) {
+    Build(kQuietStones, kQuietCells);
+    PlayFromStart();
+    CSurface* target = app->backBuffer_;
+    if (c.seeThrough || c.shorterBy > 0) {
+      delete board->stageBackground_;
+      board->stageBackground_ =
+          SolidSurface(app.get(), target->Width() - c.shorterBy, target->Height(), kStageColour, c.seeThrough);
+      ASSERT_NE(board->stageBackground_, nullptr) << c.name;
+      if (c.seeThrough) {
+        std::uint8_t* a = board->stageBackground_->Alpha();
+        std::fill(a, a + board->stageBackground_->RawWidth() * board->stageBackground_->RawHeight(), 128);
+      }
+    }
+    board->Draw();
+    EXPECT_EQ(board->BoardFrameCoversTarget(target), !c.cleared) << c.name;
+    const std::size_t count = static_cast<std::size_t>(target->RawWidth()) * target->RawHeight();
+    std::vector<std::uint16_t> frames[2];
+    for (int fill = 0; fill < 2; ++fill) {
+      std::fill(target->Pixels16(), target->Pixels16() + count, fill == 0 ? 0 : 0xFFFF);
+      board->Draw();
+      frames[fill].assign(target->Pixels16(), target->Pixels16() + count);
+    }
+    EXPECT_TRUE(frames[0] == frames[1]) << c.name << ": what the buffer held shows through";
+  }
+}
+
 TEST_F(GameScreenTest, WonStageSweepsAndGoesToTheLevelSelector) {
   for (bool leaveEarly : {false, true}) {
     Build({"111", "232"}, {"a..", "..."});

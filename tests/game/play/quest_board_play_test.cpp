@@ -88,6 +88,45 @@ TEST_F(QuestBoardPlayTest, EveryBoardLoadsOnEveryDisplayKind) {
   }
 }
 
+// A board frame leaves out the clear of the back buffer where the frame around the board
+// and the cached board image cover it: what the buffer held before must never show,
+// neither on a frame that only copies the cached board nor on one that composes it anew.
+TEST_F(QuestBoardPlayTest, AFrameNeverShowsWhatTheBackBufferHeldBefore) {
+  for (const KindSize& kind : kKindSizes) {
+    ASSERT_TRUE(MakeApp(kind.width, kind.height)) << kind.name;
+    for (int level : {LevelOf(1, 1), LevelOf(3, 12)}) {
+      const std::string where = std::string(kind.name) + ", level " + std::to_string(level);
+      host::SeedRand(kBotSeed);
+      ASSERT_NE(Open(level), nullptr) << where;
+      CSurface* target = app->backBuffer_;
+      const std::size_t count = static_cast<std::size_t>(target->RawWidth()) * target->RawHeight();
+      int uncleared = 0;
+      for (int t = 0; t < 120; ++t) {
+        board->Tick();
+        if (t % 10 != 9) continue;
+        for (bool compose : {false, true}) {
+          board->Draw();  // settles what a frame bakes once
+          std::vector<std::uint16_t> frames[2];
+          for (int fill = 0; fill < 2; ++fill) {
+            std::uint16_t* p = target->Pixels16();
+            for (std::size_t i = 0; i < count; ++i) p[i] = fill == 0 ? 0 : static_cast<std::uint16_t>(0x9A5C + i * 37);
+            if (compose) board->boardDirty_ = 1;
+            if (board->BoardFrameCoversTarget(target)) ++uncleared;
+            board->Draw();
+            frames[fill].assign(p, p + count);
+          }
+          std::size_t first = 0;
+          while (first < count && frames[0][first] == frames[1][first]) ++first;
+          EXPECT_EQ(first, count) << where << ", tick " << t << (compose ? ", composed" : ", cached")
+                                  << ": first pixel that differs at stored index " << first;
+        }
+      }
+      // The clear is left out on the cached frames, so the check above is not empty.
+      EXPECT_GT(uncleared, 0) << where;
+    }
+  }
+}
+
 TEST_F(QuestBoardPlayTest, PicturesOfAFirstAndALateStageOnEveryKind) {
   for (const KindSize& kind : kKindSizes) {
     ASSERT_TRUE(MakeApp(kind.width, kind.height)) << kind.name;
