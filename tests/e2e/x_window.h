@@ -17,10 +17,10 @@
 #include "support/temp_dir.h"
 
 // The window tests share the X server's focus and keyboard: one at a time, across the
-// test processes ctest runs side by side.
+// test processes ctest runs side by side. Another X server has a keyboard of its own.
 class CXServerLock {
  public:
-  CXServerLock() : fd_(open("/tmp/quorl-e2e-x-server.lock", O_RDWR | O_CREAT, 0666)) {
+  CXServerLock() : fd_(open(LockPath().c_str(), O_RDWR | O_CREAT, 0666)) {
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~CXServerLock() {
@@ -30,6 +30,15 @@ class CXServerLock {
   CXServerLock& operator=(const CXServerLock&) = delete;
 
  private:
+  static std::string LockPath() {
+    std::string display;
+    const char* name = std::getenv("DISPLAY");
+    for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c) {
+      if ((*c >= '0' && *c <= '9') || *c == '.') display += *c;
+    }
+    return "/tmp/quorl-e2e-x-server" + display + ".lock";
+  }
+
   int fd_;
 };
 
