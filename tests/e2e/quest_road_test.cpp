@@ -219,7 +219,7 @@ class QuestRoadTest : public EngineFixture {
     for (char& c : name) {
       if (c == ' ') c = '_';
     }
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", ++shots_);
     EXPECT_TRUE(host::testing::SavePanelPng(std::string(dir) + "/road-" + panel_ + "-" + number + "-" + name + ".png"));
   }

@@ -400,7 +400,7 @@ class ActionRoad : public EngineFixture, public ::testing::WithParamInterface<Ro
     for (int y = 0; y < back.Height(); ++y) {
       for (int x = 0; x < back.Width(); ++x) upright.push_back(gfxtest::GetPixel(back, x, y));
     }
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", ++shot_);
     const std::string file = std::string(folder) + "/" + panel_.name + roadTag_ + "_" + number + "_" + what + ".png";
     EXPECT_TRUE(host::internal::WritePng565(file, upright.data(), back.Width(), back.Height())) << file;

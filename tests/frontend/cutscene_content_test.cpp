@@ -180,7 +180,9 @@ TEST_F(ScriptContent, EveryPopupShowsItsTextsAndPicturesOnEveryKind) {
             ++expectTexts;
             written.push_back(Words(def.text.Text()));
           }
-          if (def.kind == kScriptBlockPicture) EXPECT_NE(def.tileSet, 0) << where << ": pictures come from the sets";
+          if (def.kind == kScriptBlockPicture) {
+            EXPECT_NE(def.tileSet, 0) << where << ": pictures come from the sets";
+          }
         }
         ASSERT_EQ(popup.TextCount(), expectTexts) << where;
         const WidgetRect frame = popup.GetRect();

@@ -70,7 +70,9 @@ TEST_F(CutsceneScreenTest, ItemsKeepTheirTimeFromTheFirstSteadyTick) {
       // A start of 0 or 1 plays on the first steady tick; a name the table lacks plays nothing.
       EXPECT_TRUE(Sounds().speech.empty());
     }
-    if (tick == 33) EXPECT_EQ(Sounds().speech, std::vector<std::string>{"phrase3.ogg"});
+    if (tick == 33) {
+      EXPECT_EQ(Sounds().speech, std::vector<std::string>{"phrase3.ogg"});
+    }
   }
   EXPECT_EQ(firstVisible, 34);
   EXPECT_EQ(full, 49);

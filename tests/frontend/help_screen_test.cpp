@@ -46,7 +46,9 @@ TEST_F(HelpScreenTest, ButtonsPageThroughTheTopicsAndLeaveAtEitherEnd) {
       {"the menu button", 2, CHelpScreen::kMenuId, kMainMenu},
   };
   for (const Case& c : cases) {
-    if (Help() == nullptr) ASSERT_NE(Open<CHelpScreen>(kAppCmdHelp, kSlotHelp), nullptr) << c.name;
+    if (Help() == nullptr) {
+      ASSERT_NE(Open<CHelpScreen>(kAppCmdHelp, kSlotHelp), nullptr) << c.name;
+    }
     Ticks(kFadeTicks);
     ASSERT_TRUE(Help()->SetTopic(c.topic)) << c.name;
     CWidget* button = Help()->FindChildById(c.button);

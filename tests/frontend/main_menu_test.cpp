@@ -107,10 +107,18 @@ TEST_F(MainMenuTest, EveryRoadBetweenThePagesByStylusAndByKeysOnEveryDisplayKind
           EXPECT_TRUE(PageHas(c.page)) << where;
         }
         CGameOptions& options = *App()->GameOptions();
-        if (c.count != kSame) EXPECT_EQ(options.profileCount_, c.count) << where;
-        if (c.nowCurrent != kSame) EXPECT_EQ(options.currentProfile_, c.nowCurrent) << where;
-        if (c.name0 != nullptr) EXPECT_STREQ(options.profiles_[0].name_, c.name0) << where;
-        if (std::string(c.name) == "new name: store") EXPECT_STREQ(options.profiles_[1].name_, "Bo") << where;
+        if (c.count != kSame) {
+          EXPECT_EQ(options.profileCount_, c.count) << where;
+        }
+        if (c.nowCurrent != kSame) {
+          EXPECT_EQ(options.currentProfile_, c.nowCurrent) << where;
+        }
+        if (c.name0 != nullptr) {
+          EXPECT_STREQ(options.profiles_[0].name_, c.name0) << where;
+        }
+        if (std::string(c.name) == "new name: store") {
+          EXPECT_STREQ(options.profiles_[1].name_, "Bo") << where;
+        }
         EXPECT_EQ(OptionsSaved(), c.saved) << where;
         EXPECT_EQ(Menu()->GetPendingCommand(), c.command) << where;
         EXPECT_EQ(Menu()->FadeOutAlpha() > 0, c.command != 0) << where;
@@ -121,7 +129,9 @@ TEST_F(MainMenuTest, EveryRoadBetweenThePagesByStylusAndByKeysOnEveryDisplayKind
           ASSERT_NE(profile, nullptr) << where;
           EXPECT_EQ(std::string(Menu()->Greeting().Text()), std::string("Welcome, ") + profile->name_ + "!") << where;
         }
-        if (c.page == kFirstProfilePage) EXPECT_FALSE(Menu()->GreetingShown()) << where;
+        if (c.page == kFirstProfilePage) {
+          EXPECT_FALSE(Menu()->GreetingShown()) << where;
+        }
         Menu()->Draw();
       }
     }

@@ -65,7 +65,9 @@ TEST_F(PatternContentTest, EverySectionPlaysOnEveryKind) {
       // Melodies grow through the game and never outrun the demonstration.
       for (int c = 0; c < s.combinationCount; ++c) {
         EXPECT_GE(s.combinations[c].ticksPerNote, 10) << level;
-        if (c > 0) EXPECT_GT(s.combinations[c].noteCount, s.combinations[c - 1].noteCount) << level;
+        if (c > 0) {
+          EXPECT_GT(s.combinations[c].noteCount, s.combinations[c - 1].noteCount) << level;
+        }
       }
     }
     DeleteScreen(App()->screens_[kSlotPatternStage]);

@@ -81,8 +81,12 @@ TEST_F(ScriptPopupTest, TimesAreTicksAndSoundsHalfOfThem) {
   EXPECT_EQ(sounds->played, std::vector<int>{kSoundTutorialPopup});
   for (int tick = 1; tick <= 66; ++tick) {
     p->Tick();
-    if (tick == 32) EXPECT_TRUE(Speech().empty());
-    if (tick == 33) EXPECT_EQ(Speech(), std::vector<std::string>{"phrase2.ogg"});
+    if (tick == 32) {
+      EXPECT_TRUE(Speech().empty());
+    }
+    if (tick == 33) {
+      EXPECT_EQ(Speech(), std::vector<std::string>{"phrase2.ogg"});
+    }
     EXPECT_EQ(p->Picture(0).startCounter >= 66, tick >= 66) << tick;
   }
   EXPECT_EQ(Speech().size(), 1u) << "an unknown name plays nothing";
