@@ -1,6 +1,7 @@
 // The main menu's text boxes on every display kind, as drawn: the credits page's
 // highlighted heading leaves the title picture of the menu's background whole and keeps
-// clear of the page's buttons, and the delete question's text lies on its own panel.
+// clear of the page's buttons, every page starts below that title, and the delete
+// question's text lies on its own panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,20 @@ class MenuTextBoxLayoutTest : public MainMenuFixture {
     }
     return area;
   }
+
+  // The menu without a page: the title is the gold of the top third, pale at the
+  // letters' tops, never grey or white like the stars.
+  Area Title() {
+    Menu()->ClosePopup();
+    App()->Draw();
+    const int width = Back().Width();
+    return Find([&](int x, int y, std::uint16_t v) {
+      const int r = v >> 11;
+      const int g = (v >> 5) & 63;
+      const int b = v & 31;
+      return y < Back().Height() / 3 && x > width / 5 && x < width * 4 / 5 && r >= 19 && r - b >= 8 && g >= 32;
+    });
+  }
 };
 
 TEST_F(MenuTextBoxLayoutTest, TheHeadingLeavesTheTitleWholeAndTheButtonsClear) {
@@ -54,17 +69,7 @@ TEST_F(MenuTextBoxLayoutTest, TheHeadingLeavesTheTitleWholeAndTheButtonsClear) {
     ASSERT_TRUE(Start(panel.width, panel.height));
     SetProfiles(1, 0);
     ASSERT_TRUE(OpenMenu());
-    // The menu without a page: the title is the gold of the top third, pale at the
-    // letters' tops, never grey or white like the stars.
-    Menu()->ClosePopup();
-    App()->Draw();
-    const int width = Back().Width();
-    const Area title = Find([&](int x, int y, std::uint16_t v) {
-      const int r = v >> 11;
-      const int g = (v >> 5) & 63;
-      const int b = v & 31;
-      return y < Back().Height() / 3 && x > width / 5 && x < width * 4 / 5 && r >= 19 && r - b >= 8 && g >= 32;
-    });
+    const Area title = Title();
     ASSERT_FALSE(title.Empty()) << "the background shows its title";
 
     ASSERT_TRUE(Menu()->OpenCreditsPage());
@@ -82,6 +87,41 @@ TEST_F(MenuTextBoxLayoutTest, TheHeadingLeavesTheTitleWholeAndTheButtonsClear) {
       button.Add(r.x + s.width - 1, r.y + s.height - 1);
       EXPECT_FALSE(heading.Overlaps(button)) << "heading " << heading.Text() << " runs into button " << id << " "
                                              << button.Text();
+    }
+    Stop();
+  }
+}
+
+TEST_F(MenuTextBoxLayoutTest, EveryPageStartsBelowTheTitle) {
+  struct Case {
+    const char* name;
+    bool (*open)(CMainMenuScreen&);
+  } cases[] = {
+      {"main", [](CMainMenuScreen& m) { return m.OpenMainPage(); }},
+      {"profiles", [](CMainMenuScreen& m) { return m.OpenProfilesPage(); }},
+      {"first profile", [](CMainMenuScreen& m) { return m.OpenNewProfilePage(); }},
+      {"name of a profile", [](CMainMenuScreen& m) { return m.OpenNameEditPage(0); }},
+      {"name of an empty slot", [](CMainMenuScreen& m) { return m.OpenNameEditPage(3); }},
+      {"delete question", [](CMainMenuScreen& m) { return m.OpenDeleteConfirm(1); }},
+      {"more", [](CMainMenuScreen& m) { return m.OpenMorePage(); }},
+      {"options", [](CMainMenuScreen& m) { return m.OpenOptionsPage(); }},
+      {"credits", [](CMainMenuScreen& m) { return m.OpenCreditsPage(); }},
+      {"audio", [](CMainMenuScreen& m) { return m.OpenAudioPage(); }},
+      {"play", [](CMainMenuScreen& m) { return m.OpenPlayPage(); }},
+  };
+  for (const MenuPanel& panel : kMenuPanels) {
+    SCOPED_TRACE(panel.name);
+    ASSERT_TRUE(Start(panel.width, panel.height));
+    SetProfiles(2, 0);
+    ASSERT_TRUE(OpenMenu());
+    const Area title = Title();
+    ASSERT_FALSE(title.Empty()) << "the background shows its title";
+    for (const Case& c : cases) {
+      Menu()->ClosePopup();
+      ASSERT_TRUE(c.open(*Menu())) << c.name;
+      int top = Back().Height();
+      for (int i = 0; i < Page()->GetChildCount(); ++i) top = std::min(top, Page()->ChildAt(i)->GetRect().y);
+      EXPECT_LT(title.y1, top) << c.name << ": the title " << title.Text() << " runs under the page's first row";
     }
     Stop();
   }

@@ -14,11 +14,25 @@ void Logo(CCanvas& canvas, double cx, double cy, double size, double maxWidth) {
   canvas.Title("Quorl", cx, cy, size, maxWidth, Rgb(255, 250, 200), Rgb(250, 150, 40), "serif-bold");
 }
 
+// The menu pages' highest row on each screen starts just below this line, so the
+// title keeps above it whichever page is open.
+double MenuTitleBottom(int w, int h) {
+  struct Screen {
+    int w, h, bottom;
+  };
+  constexpr Screen kScreens[] = {{640, 480, 62}, {320, 240, 31}, {320, 320, 28}, {240, 240, 24}, {176, 220, 26}};
+  for (const Screen& s : kScreens) {
+    if (s.w == w && s.h == h) return s.bottom;
+  }
+  return h * 0.09;
+}
+
 void PaintMenuBackground(CCanvas& canvas, const CPaintJob& job) {
   const double w = job.frame.width;
   const double h = job.frame.height;
   DrawBackdrop(canvas, 0, w, h, 7);
-  Logo(canvas, w / 2, h * 0.12, h * 0.16, w * 0.6);
+  canvas.TitleBetween("Quorl", w / 2, 2, MenuTitleBottom(job.frame.width, job.frame.height), w * 0.6,
+                      Rgb(255, 250, 200), Rgb(250, 150, 40), "serif-bold");
 }
 
 void PaintLoaderBackground(CCanvas& canvas, const CPaintJob& job) {

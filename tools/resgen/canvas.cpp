@@ -142,6 +142,35 @@ double CCanvas::TextWidth(const std::string& text, double size, const char* face
   return extents.x_advance;
 }
 
+void CCanvas::TitleBetween(const std::string& text, double cx, double top, double bottom, double maxWidth,
+                           const CColour& topColour, const CColour& bottomColour, const char* face) {
+  cairo_font_face_t* f = FaceFor(face);
+  if (f == nullptr) return;
+  // Ink and font extents at a size big enough that the rounded metrics scale down true;
+  // the outline reaches 0.08 of the size past the glyphs and the shadow 0.08 below them.
+  constexpr double kProbe = 200;
+  cairo_save(cr_);
+  cairo_set_font_face(cr_, f);
+  cairo_set_font_size(cr_, kProbe);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr_, text.c_str(), &te);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr_, &fe);
+  cairo_restore(cr_);
+  te.height /= kProbe;
+  te.y_bearing /= kProbe;
+  te.width /= kProbe;
+  te.x_advance /= kProbe;
+  fe.ascent /= kProbe;
+  fe.descent /= kProbe;
+  const double margin = 1;  // for the smoothing of the edges
+  const double ink = te.height + 0.16;
+  if (ink <= 0 || te.width <= 0) return;
+  const double size = std::min((bottom - top - 2 * margin) / ink, maxWidth / te.x_advance);
+  const double baseline = top + margin + (0.08 - te.y_bearing) * size;
+  Title(text, cx, baseline - size * (fe.ascent - fe.descent) / 2, size, maxWidth, topColour, bottomColour, face);
+}
+
 void CCanvas::Title(const std::string& text, double cx, double cy, double size, double maxWidth,
                     const CColour& top, const CColour& bottom, const char* face) {
   cairo_font_face_t* f = FaceFor(face);

@@ -55,6 +55,10 @@ class CCanvas {
   // Centred text with a dark outline and soft shadow, fitted to maxWidth.
   void Title(const std::string& text, double cx, double cy, double size, double maxWidth,
              const CColour& top, const CColour& bottom, const char* face = "sans-bold");
+  // The title drawn as large as fits with all its ink (outline and shadow too) between
+  // top and bottom and at most maxWidth wide.
+  void TitleBetween(const std::string& text, double cx, double top, double bottom, double maxWidth,
+                    const CColour& topColour, const CColour& bottomColour, const char* face);
   // Copies another canvas in at (x, y).
   void Paste(const CCanvas& other, double x, double y, double alpha = 1.0);
 
