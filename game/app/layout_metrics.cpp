@@ -4,6 +4,9 @@
 // page's first row on every kind: higher up it would cover the menu background's title.
 #include "game/app/layout_metrics.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 struct KindSize {
@@ -32,7 +35,7 @@ constexpr std::int32_t kIntsKind1[kLayoutIntCount] = {
     160, 196, 232, 290, 160, 190, 210, 160, -29, 0,  // 100
     28, 56, 84, 112, 140, 0, 28, 56, 84, 112,  // 110
     140, 60, 144, 26, 10, -80, -38, 90, 40, 123,  // 120
-    130, 122, 150, -18, 164, 160, 280, 16, 26, 31,  // 130
+    130, 122, 150, -18, 164, 160, 280, 15, 26, 31,  // 130
     48, 64, 83, 94, 103, 114, 119, 122, 0, 0,  // 140
     31, 15, 0, 6, 5, 22, 1, 24, 21, 9,  // 150
     18, 10, 10, 23, 8, 10, 14, 3, 6, 10,  // 160
@@ -107,19 +110,19 @@ constexpr std::int32_t kIntsKind4[kLayoutIntCount] = {
 };
 constexpr std::int32_t kIntsKind5[kLayoutIntCount] = {
     1, 0, 0, -1, 0, 14, 14, 1, 1, 1,  // 0
-    34, 196, 214, 130, 24, 10, 226, 52, 225, 150,  // 10
+    34, 196, 214, 130, 24, 10, 226, 52, 226, 150,  // 10
     1, 0, 30, 58, 86, 114, 142, 221, 1, 34,  // 20
-    196, 214, 130, 24, 10, 226, 52, 225, 150, 1,  // 30
+    196, 214, 130, 24, 10, 226, 52, 226, 150, 1,  // 30
     0, 30, 58, 86, 114, 142, 221, 1, 34, 196,  // 40
-    214, 130, 24, 10, 226, 52, 225, 150, 1, 0,  // 50
+    214, 130, 24, 10, 226, 52, 226, 150, 1, 0,  // 50
     30, 58, 86, 114, 142, 221, 1, 34, 196, 214,  // 60
-    130, 24, 10, 226, 52, 225, 150, 1, 0, 30,  // 70
+    130, 24, 10, 226, 52, 226, 150, 1, 0, 30,  // 70
     58, 86, 114, 142, 221, 1, 34, 196, 214, 130,  // 80
-    24, 10, 226, 52, 225, 150, 1, 0, 30, 58,  // 90
+    24, 10, 226, 52, 226, 150, 1, 0, 30, 58,  // 90
     86, 114, 142, 221, 120, 166, 210, 160, -21, 0,  // 100
     21, 42, 63, 84, 105, 0, 21, 42, 63, 84,  // 110
     105, 45, 108, 20, 8, -60, -29, 68, 40, 123,  // 120
-    97, 92, 113, -13, 170, 120, 210, 14, 20, 31,  // 130
+    97, 92, 113, -13, 170, 120, 210, 12, 20, 31,  // 130
     48, 64, 83, 94, 103, 114, 119, 122, 0, 0,  // 140
     31, 15, 0, 6, 5, 22, 1, 24, 21, 9,  // 150
     18, 10, 10, 23, 8, 10, 14, 3, 6, 10,  // 160
@@ -248,6 +251,51 @@ LayoutBox HudPlateBox(const std::int32_t* ints, int world, int backBufferWidth) 
     box.y = 0;
   }
   return box;
+}
+
+namespace {
+
+const std::int32_t* WorldBlock(const std::int32_t* ints, int world) {
+  if (ints == nullptr || world < 1 || world > 5) return nullptr;
+  return ints + kLayoutWorldBlockStart + kLayoutWorldBlockSize * (world - 1);
+}
+
+// A circle's bounds, rounded out to whole pixels around its centre.
+LayoutBox CircleBox(int cx, int cy, double radius) {
+  const int r = static_cast<int>(std::ceil(radius));
+  return LayoutBox{cx - r, cy - r, 2 * r, 2 * r};
+}
+
+}  // namespace
+
+double LivesBadgeOutline(const std::int32_t* ints) {
+  return ints == nullptr ? 0 : std::max(1.0, ints[kLayoutCellWidth] / 10.0);
+}
+
+double PowerUpRingOutline(const std::int32_t* ints) {
+  return ints == nullptr ? 0 : std::max(1.0, ints[kLayoutCellWidth] / 8.0);
+}
+
+LayoutBox LivesBadgeBox(const std::int32_t* ints, int world) {
+  const std::int32_t* block = WorldBlock(ints, world);
+  if (block == nullptr) return LayoutBox{};
+  // Room for the big font's widest digit, small enough for the strip beside a wide board.
+  const double radius = ints[kLayoutCellWidth] * 0.85 + LivesBadgeOutline(ints) / 2;
+  return CircleBox(block[kWorldLivesX], block[kWorldLivesY], radius);
+}
+
+LayoutBox PowerUpRingBox(const std::int32_t* ints, int world) {
+  const std::int32_t* block = WorldBlock(ints, world);
+  if (block == nullptr) return LayoutBox{};
+  const double radius = ints[137] + 1 + PowerUpRingOutline(ints) / 2;
+  return CircleBox(block[kWorldPowerUpX], block[kWorldPowerUpY], radius);
+}
+
+LayoutBox BoardWellBox(const std::int32_t* ints, int world) {
+  const std::int32_t* block = WorldBlock(ints, world);
+  if (block == nullptr) return LayoutBox{};
+  return LayoutBox{block[kWorldBoardX] - 1, block[kWorldBoardY] - 1, 15 * ints[kLayoutCellWidth] + 2,
+                   12 * ints[kLayoutCellHeight] + 2};
 }
 
 void LayoutMetrics::ClearFixedValues() {

@@ -78,6 +78,16 @@ struct LayoutBox {
 // and the other HUD items keep clear of it.
 LayoutBox HudPlateBox(const std::int32_t* ints, int world, int backBufferWidth);
 
+// The round plates the stage background paints behind the lives and the power-up button,
+// outline included, and the dark well of the board's frame (the cells and one pixel of rim).
+// The plates must lie on the screen and off the well.
+LayoutBox LivesBadgeBox(const std::int32_t* ints, int world);
+LayoutBox PowerUpRingBox(const std::int32_t* ints, int world);
+LayoutBox BoardWellBox(const std::int32_t* ints, int world);
+// Outline widths of the two plates.
+double LivesBadgeOutline(const std::int32_t* ints);
+double PowerUpRingOutline(const std::int32_t* ints);
+
 class LayoutMetrics {
  public:
   void ClearFixedValues();

@@ -179,11 +179,24 @@ void PaintStageBackground(CCanvas& canvas, const CPaintJob& job) {
   const double bw = 15 * cell;
   const double bh = 12 * cell;
   const double m = std::max(3.0, cell * 0.35);
-  // The board's frame.
+  const LayoutBox badge = LivesBadgeBox(job.ints, world);
+  const LayoutBox ring = PowerUpRingBox(job.ints, world);
+  // The board's frame, notched where a wide board leaves the lives and the power-up
+  // button only a narrow strip: the plates sit on the backdrop, not on the wood.
+  cairo_save(cr);
+  cairo_rectangle(cr, 0, 0, w, h);
+  for (const LayoutBox& b : {badge, ring}) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, b.x + b.width / 2.0, b.y + b.height / 2.0, b.width / 2.0 + 1, 0, 2 * M_PI);
+  }
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_clip(cr);
   canvas.RoundedRect(bx - m - 2, by - m - 2, bw + 2 * m + 4, bh + 2 * m + 4, m * 1.5);
   canvas.VerticalGradient(by - m, by + bh + m, Lighter(t.light, 0.2), Darker(t.base, 0.4));
   cairo_fill(cr);
-  canvas.RoundedRect(bx - 1, by - 1, bw + 2, bh + 2, m * 0.6);
+  cairo_restore(cr);
+  const LayoutBox well = BoardWellBox(job.ints, world);
+  canvas.RoundedRect(well.x, well.y, well.width, well.height, m * 0.6);
   canvas.SetColour(Darker(t.dark, 0.5));
   cairo_fill(cr);
   // Plates behind the HUD texts and the timer.
@@ -193,21 +206,22 @@ void PaintStageBackground(CCanvas& canvas, const CPaintJob& job) {
   cairo_fill(cr);
   const double lx = WorldInt(job, world, kWorldLivesX);
   const double ly = WorldInt(job, world, kWorldLivesY);
+  const double badgeLine = LivesBadgeOutline(job.ints);
   cairo_new_sub_path(cr);
-  cairo_arc(cr, lx, ly, cell * 0.95, 0, 2 * M_PI);
+  cairo_arc(cr, lx, ly, badge.width / 2.0 - badgeLine / 2, 0, 2 * M_PI);
   canvas.RadialGradient(lx - cell * 0.3, ly - cell * 0.3, cell * 1.2, Rgb(255, 120, 140), Rgb(150, 20, 40));
   cairo_fill_preserve(cr);
-  cairo_set_line_width(cr, std::max(1.0, cell / 10.0));
+  cairo_set_line_width(cr, badgeLine);
   canvas.SetColour(Rgb(60, 0, 10));
   cairo_stroke(cr);
   const double px = WorldInt(job, world, kWorldPowerUpX);
   const double py = WorldInt(job, world, kWorldPowerUpY);
-  const double s = job.ints[137];
+  const double ringLine = PowerUpRingOutline(job.ints);
   cairo_new_sub_path(cr);
-  cairo_arc(cr, px, py, s + 1, 0, 2 * M_PI);
+  cairo_arc(cr, px, py, ring.width / 2.0 - ringLine / 2, 0, 2 * M_PI);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
   cairo_fill_preserve(cr);
-  cairo_set_line_width(cr, std::max(1.0, cell / 8.0));
+  cairo_set_line_width(cr, ringLine);
   canvas.SetColour(t.light);
   cairo_stroke(cr);
   const double stonesY = WorldInt(job, world, kWorldStonesY);

@@ -369,4 +369,30 @@ TEST_F(ScreenLayoutContent, EveryPlacedPictureAndLabelFitsOnEveryKindAndWorld) {
   }
 }
 
+// The round plates behind the lives and the power-up button come beside the board: on the
+// kinds where the board nearly fills the width they must still lie whole on the screen and
+// off the frame's dark well, or the badge covers the board's edge and the ring is cut.
+TEST_F(ScreenLayoutContent, LivesBadgeAndPowerUpRingLieBesideTheBoardOnEveryKindAndWorld) {
+  for (const KindSize& size : kKindSizes) {
+    ASSERT_TRUE(MakeApp(size.width, size.height)) << size.name;
+    const int width = app->backBuffer_->Width();
+    const int height = app->backBuffer_->Height();
+    const std::int32_t* ints = LayoutIntTable(app->GetDisplayKind());
+    ASSERT_NE(ints, nullptr) << size.name;
+    for (int world = 1; world <= kQuestWorldCount; ++world) {
+      SCOPED_TRACE("world " + std::to_string(world) + ", " + size.name);
+      const LayoutBox w = BoardWellBox(ints, world);
+      const Box well{"board frame's dark well", w.x, w.y, w.width, w.height};
+      for (const auto& [name, box] : {std::pair{"lives badge", LivesBadgeBox(ints, world)},
+                                      std::pair{"power-up ring", PowerUpRingBox(ints, world)}}) {
+        const Box b{name, box.x, box.y, box.width, box.height};
+        EXPECT_GT(b.w, 0) << Describe(b);
+        EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= width && b.y + b.h <= height)
+            << Describe(b) << " leaves the " << width << " x " << height << " buffer";
+        EXPECT_FALSE(b.Overlaps(well)) << Describe(b) << " overlaps " << Describe(well);
+      }
+    }
+  }
+}
+
 }  // namespace
